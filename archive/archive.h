@@ -1,0 +1,148 @@
+// TArchive: the publication archive component (".htz" files).
+//
+// An archive is a 21-byte header followed by members (25-byte header, name, stored bytes); see
+// docs/archive-format.md. The component keeps no archive open between calls: every operation opens
+// the file, works on it with exclusive access and closes it, also when it throws.
+//
+// File names given to the component (archives, disk files, TargetPath) may be native paths
+// ("/home/ann/x.htz") or drive-form paths ("z:\home\ann\x.htz", "\home\ann\x.htz" for the current
+// drive); the platform layer maps drive form to the file system, matching letter case loosely.
+// Member names are the archive's keys, compared ignoring ASCII case.
+//
+// Errors: the E* classes of errors.h. Not thread-safe per object; distinct TArchive objects (and
+// the free encode/decode helpers below) may be used on different threads at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "errors.h"
+#include "stream.h"
+
+namespace ql {
+
+enum MethodCode : std::uint8_t { kStored = 0, kRle = 1, kLzh = 2, kCustom = 3 };
+
+// "NON", "RLE", "LZH", "CUS" for codes 0..3.
+const char* methodId(int methodCode);
+
+enum class TCProcessMode { pmCompress = 0, pmExpand = 1 };
+
+// One member as listed by ReadStreamContents.
+struct TMemberInfo {
+    std::uint32_t FileDate = 0;     // DOS date-time, date in the high 16 bits
+    std::uint16_t Attributes = 0;
+    std::int32_t OriginalSize = 0;
+    std::int32_t CompressedSize = 0; // stored size
+    std::uint8_t MethodCode = 0;
+    std::uint32_t Checksum = 0;
+    std::uint32_t HeaderPosition = 0; // offset of the member header in the archive
+    bool Locked = false;
+};
+
+// The "string list with objects" of the listing operations: member name and its record.
+using MemberList = std::vector<std::pair<std::string, TMemberInfo>>;
+
+// Events. Parameters passed by reference may be changed by the handler.
+using TCompressEvent = std::function<void(Stream& dest, Stream& source, std::string& compressId,
+                                          std::int32_t& outputSize, std::uint32_t& checksum)>;
+using TExpandEvent = std::function<void(Stream& dest, Stream& source, std::int32_t sourceSize,
+                                        std::int32_t destSize, const std::string& compressId,
+                                        std::uint32_t& checksum)>;
+// An empty result skips the item; "*" ends the whole operation.
+using TFilenameCheckEvent = std::function<void(std::string& filepath, TCProcessMode mode)>;
+using TRecognizeEvent = std::function<void(const std::string& compressId, bool& recognized)>;
+using TShowProgressEvent = std::function<void(std::int32_t& percentageDone)>;
+
+// The 21-byte archive header.
+struct ArchiveHeader {
+    char methodId[3] = {'N', 'O', 'N'};
+    std::int32_t total = 0;  // sum of the members' original sizes
+    std::uint8_t type = 1;   // always 1 (caMulti)
+    std::uint32_t locked = 0;
+};
+
+// A member coded in memory, ready to be appended: the stored bytes and every header field.
+// Produced by TArchive::encodeMember (safe to call from several threads on one TArchive as long as
+// no event handler is assigned), appended in order by ArchiveAppender.
+struct EncodedMember {
+    std::string name;
+    std::uint32_t fileDate = 0;
+    std::uint16_t attributes = 0;
+    std::int32_t originalSize = 0;
+    std::uint8_t methodCode = 0;
+    std::uint32_t checksum = 0;
+    std::vector<std::uint8_t> stored;
+};
+
+class TArchive {
+public:
+    TCompressEvent OnCompress;
+    TExpandEvent OnExpand;
+    TFilenameCheckEvent OnCheckFile;
+    TRecognizeEvent OnRecognize;
+    TShowProgressEvent OnShowProgress;
+
+    bool MakeDirectories = false;
+    bool ExceptionOnFileError = false;
+    std::int32_t Key = 0;
+    bool CheckSpaceBeforeExpand = false;
+
+    const std::string& TargetPath() const { return targetPath_; }
+    void setTargetPath(const std::string& path); // appends a backslash to a non-empty value lacking one
+
+    std::int32_t LastRatio() const { return lastRatio_; }
+    std::uint32_t LastElapsed() const { return lastElapsed_; }
+
+    // --- Member-level operations ---
+    void CompressStreamMember(const std::string& archiveName, Stream& source, int methodCode,
+                              const std::string& memberName);
+    void ExpandMemberToStream(const std::string& archiveName, Stream& dest, const std::string& memberName);
+    void ReadArchiveContents(const std::string& archiveName, MemberList& list);
+    void ReadStreamContents(Stream& archive, MemberList& list);
+
+    // --- Disk-file operations ---
+    void CompressOneFile(const std::string& archiveName, std::string& fileName, int methodCode);
+    void CompressFileList(const std::string& archiveName, std::vector<std::string>& list, int methodCode);
+    void ExpandFileList(const std::string& archiveName, std::vector<std::string>* list);
+    void ExpandOneFile(std::string& memberName, const std::string& archiveName);
+    void ExpandArchiveStream(Stream& archive, std::vector<std::string>* list);
+    std::unique_ptr<Stream> OpenArchiveResource(const std::string& resourceName, const std::string& libraryName);
+
+    // --- Building blocks for the compiler and the viewer ---
+    // Codes the rest of `source` as one member, exactly as CompressStreamMember would store it
+    // (falls back to method 0 when coding does not pay; checksum includes Key).
+    EncodedMember encodeMember(Stream& source, int methodCode, const std::string& memberName,
+                               std::uint32_t fileDate = 0, std::uint16_t attributes = 0) const;
+    // Expands the member whose header starts at info.HeaderPosition in an open archive into dest
+    // (seeks there directly; verifies the checksum and key like ExpandMemberToStream).
+    void expandMemberAt(Stream& archive, const TMemberInfo& info, Stream& dest);
+    // Reads and validates the archive header of an open archive stream.
+    ArchiveHeader readArchiveHeader(Stream& archive);
+
+private:
+    std::string targetPath_;
+    std::int32_t lastRatio_ = 0;
+    std::uint32_t lastElapsed_ = 0;
+};
+
+// Appends encoded members to an archive file kept open (exclusively) between appends: the result
+// is byte for byte what the same sequence of CompressStreamMember calls would give. The header's
+// total is rewritten by close() (and by the destructor, which swallows errors).
+class ArchiveAppender {
+public:
+    ArchiveAppender(const std::string& archiveName, const TArchive& settings, int methodCodeForNewArchive);
+    ~ArchiveAppender();
+    void append(const EncodedMember& member);
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace ql
