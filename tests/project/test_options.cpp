@@ -1,0 +1,203 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+using namespace ql;
+
+namespace {
+
+QStringList toStrings(const OptionLines& l) {
+    QStringList s;
+    for (const auto& b : l) s.append(QString::fromLatin1(b));
+    return s;
+}
+
+} // namespace
+
+TEST(Options, NewProjectWritesEveryKeyInOrderWithDefaults) {
+    PublicationOptions o;
+    o.publicationDir = "z:\\books\\guide\\";
+    const OptionLines l = insertaOpciones(o, "\\books\\guide\\index.htm");
+    const QStringList expected = {
+        "[DIR]", "z:\\books\\guide\\", "[OPENBUT]", "ON", "[PRINTBUT]", "ON", "[COPYBTN]", "ON",
+        "[SHOWURL]", "ON", "[STATUS]", "ON", "[VGA]", "OFF", "[BLIND]", "OFF", "[TITLE]", "",
+        "[WELCOME]", "Welcome to QLViewer 2.0", "[GROUP]", "", "[ICON]", "", "[PATH]", "",
+        "[SPEECH]", "", "[LANGUAGE]", "EN", "[COPY_FILES]", "VIEWER", "[SEARCH]", "FULL",
+        "[SEARCHMETHOD]", "T", "[FONTCOLOR]", "clBtnText", "[LINKCOLOR]", "clBlue",
+        "[BACKCOLOR]", "clBtnFace", "[FONTSIZE]", "$0000000C", "[FONTNAME]", "Times New Roman",
+        "[HOME]", "\\books\\guide\\index.htm", "[ENCRYPT]", "1", "[FILES]"};
+    EXPECT_EQ(toStrings(l), expected);
+}
+
+TEST(Options, ExclusionListAndLogoOnlyWhenPresent) {
+    PublicationOptions o;
+    o.publicationDir = "z:\\p\\";
+    o.findExclusions = {"notes\\index.htm", "a.htm"};
+    o.logo = "anim.gif";
+    const OptionLines l = insertaOpciones(o, "");
+    ASSERT_GE(l.size(), 6);
+    EXPECT_EQ(l[2], "[FIND_EXCLUSION]");
+    EXPECT_EQ(l[3], "notes\\index.htm");
+    EXPECT_EQ(l[4], "a.htm");
+    EXPECT_EQ(l[5], "[OPENBUT]");
+    EXPECT_EQ(l[l.size() - 3], "[LOGO]");
+    EXPECT_EQ(l[l.size() - 2], "anim.gif");
+    EXPECT_EQ(l.back(), "[FILES]");
+}
+
+TEST(Options, EveryValueSurvivesWriteAndRead) {
+    PublicationOptions o;
+    o.publicationDir = "z:\\home\\ann\\guide\\";
+    o.findExclusions = {"sub\\x.htm"};
+    o.openBut = false; o.printBut = false; o.copyBtn = false; o.showUrl = false; o.status = false;
+    o.vga = true; o.blind = true;
+    o.title = QString::fromUtf8("Caf\u00e9 \u20ac guide");
+    o.welcome = "Hi"; o.group = "G"; o.icon = "I"; o.path = "c:\\x"; o.speech = "S";
+    o.language = 2;
+    o.copyFiles = CopyFiles::None;
+    o.search = SearchMode::Keyword;
+    o.searchMethod = SearchMethod::Keywords;
+    o.fontColor = 0x00C08000; o.linkColor = 0x80000008; o.backColor = 0x00FFFFFF;
+    o.fontSize = 128;
+    o.fontName = "Courier New";
+    o.logo = "logo.gif";
+    OptionLines l = insertaOpciones(o, "\\home\\ann\\guide\\index.htm");
+    l.append("index.htm");
+    l.append("\timg");
+    PublicationOptions back;
+    const ExtractResult r = extraeOpciones(l, back);
+    EXPECT_TRUE(r.hasFiles);
+    EXPECT_FALSE(r.colorError);
+    EXPECT_EQ(back, o);
+    EXPECT_EQ(toStrings(l), (QStringList{"index.htm", "\timg"}));
+}
+
+TEST(Options, ColourTexts) {
+    EXPECT_EQ(colorToText(0x00C08000), "$00C08000");
+    EXPECT_EQ(colorToText(0x00FF0000), "clBlue");
+    EXPECT_EQ(colorToText(12), "$0000000C");
+    EXPECT_EQ(colorToText(128), "clMaroon");
+    EXPECT_EQ(colorToText(0x1FFFFFFF), "clNone");
+    EXPECT_EQ(colorToText(0xABCDEF01), "$ABCDEF01");
+
+    struct Case { const char* text; std::optional<std::uint32_t> value; };
+    const Case cases[] = {
+        {"CLBLUE", 0x00FF0000}, {"clbtnface", 0x8000000F}, {"$0000000C", 12}, {"12", 12},
+        {"$80000008", 0x80000008}, {"-1", 0xFFFFFFFF}, {"green", std::nullopt},
+        {"", std::nullopt}, {"$", std::nullopt}, {"12a", std::nullopt}, {"$1G", std::nullopt},
+        {"4294967296", std::nullopt}, {"$100000000", std::nullopt}, {" 12", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(colorFromText(QByteArray(c.text)), c.value) << c.text;
+
+    std::size_t n = 0;
+    const ColorIdent* ids = colorIdents(&n);
+    ASSERT_EQ(n, 42u);
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(colorToText(ids[i].value), QByteArray(ids[i].name));
+        EXPECT_EQ(colorFromText(QByteArray(ids[i].name)), ids[i].value);
+    }
+}
+
+TEST(Options, BadColourStopsTheSequenceAndKeepsEarlierValues) {
+    PublicationOptions o;
+    o.fontColor = 1; o.linkColor = 2; o.backColor = 3; o.fontSize = 4; o.fontName = "Old";
+    OptionLines l = {"[FONTCOLOR]", "clRed", "[LINKCOLOR]", "green", "[BACKCOLOR]", "clBlue",
+                     "[FONTSIZE]", "10", "[FONTNAME]", "Arial", "[FILES]"};
+    const ExtractResult r = extraeOpciones(l, o);
+    EXPECT_TRUE(r.colorError);
+    EXPECT_EQ(o.fontColor, 0x000000FFu);
+    EXPECT_EQ(o.linkColor, 2u);
+    EXPECT_EQ(o.backColor, 3u);
+    EXPECT_EQ(o.fontSize, 4u);
+    EXPECT_EQ(o.fontName, "Old");
+    EXPECT_TRUE(l.isEmpty());
+}
+
+TEST(Options, ReadingRules) {
+    PublicationOptions o;
+    o.language = 1;
+    o.copyFiles = CopyFiles::All;
+    o.search = SearchMode::Both;
+    o.title = "kept?";
+    // Unknown choice words leave values; absent texts empty; a title that looks like a key takes
+    // part in lookup (first match wins); the exclusion list ends at a "[" line and a heading after
+    // "[FILES]" is not seen.
+    OptionLines l = {"[TITLE]", "[DIR]", "[DIR]", "z:\\x\\", "[LANGUAGE]", "FR", "[COPY_FILES]",
+                     "all", "[SEARCH]", "full", "[OPENBUT]", "on", "[FIND_EXCLUSION]", "a.htm",
+                     "[b.htm", "[FILES]", "[FIND_EXCLUSION]", "x.htm"};
+    extraeOpciones(l, o);
+    EXPECT_EQ(o.publicationDir, "[DIR]");
+    EXPECT_EQ(o.title, "[DIR]");
+    EXPECT_EQ(o.language, 1);
+    EXPECT_EQ(o.copyFiles, CopyFiles::All);
+    EXPECT_EQ(o.search, SearchMode::Both);
+    EXPECT_FALSE(o.openBut);
+    EXPECT_EQ(o.welcome, "");
+    EXPECT_EQ(o.findExclusions, QStringList{"a.htm"});
+    EXPECT_EQ(toStrings(l), (QStringList{"[FIND_EXCLUSION]", "x.htm"}));
+
+    OptionLines noFiles = {"[DIR]", "z:\\"};
+    EXPECT_FALSE(extraeOpciones(noFiles, o).hasFiles);
+}
+
+TEST(Options, LookupHelpers) {
+    const OptionLines l = {"[A]", "ON", "[B]", "on", "[C]"};
+    EXPECT_TRUE(booleanOp(l, "A"));
+    EXPECT_FALSE(booleanOp(l, "B"));
+    EXPECT_FALSE(booleanOp(l, "C")); // key is the last line
+    EXPECT_FALSE(booleanOp(l, "D"));
+    EXPECT_EQ(textOp(l, "B"), "on");
+    EXPECT_EQ(textOp(l, "a"), ""); // key lines are case-sensitive
+    const QStringList s = {"[A]", "ON", "[T]", "x"};
+    EXPECT_TRUE(booleanOp(s, "A"));
+    EXPECT_EQ(textOp(s, "T"), "x");
+    EXPECT_EQ(textOp(s, "X"), "");
+
+    EXPECT_EQ(removeSpaces(QString("  a b  ")), "a b");
+    EXPECT_EQ(removeSpaces(QString("    ")), "");
+    EXPECT_EQ(removeSpaces(QString("\ta \t")), "\ta \t");
+    EXPECT_EQ(OnOff(true), "ON");
+    EXPECT_EQ(OnOff(false), "OFF");
+}
+
+TEST(Options, ScramblingKnownBytesAndRoundTrip) {
+    QByteArray empty;
+    scrambleOptions(empty);
+    EXPECT_TRUE(empty.isEmpty());
+
+    QByteArray all;
+    for (int b = 1; b <= 255; ++b) all.append(static_cast<char>(b));
+    QByteArray s = all;
+    scrambleOptions(s);
+    EXPECT_EQ(s.size(), all.size());
+    EXPECT_NE(s, all);
+    unscrambleOptions(s);
+    EXPECT_EQ(s, all);
+
+    // Known answer: the generator's bound is 26 for these seeds.
+    QByteArray text = "[DIR]\r\n";
+    scrambleOptions(text);
+    EXPECT_EQ(text, QByteArray("\x6B\x55\x54\x55\x61\x10\x14"));
+
+    // End-around carry: a byte of 255 never wraps to 0.
+    QByteArray ff(300, static_cast<char>(255));
+    scrambleOptions(ff);
+    EXPECT_FALSE(ff.contains('\0'));
+}
+
+TEST(Options, ConfigTextSplitting) {
+    EXPECT_EQ(splitConfigLines("[A]\r\nON\r\n[FILES]\r\n"), (OptionLines{"[A]", "ON", "[FILES]"}));
+    EXPECT_EQ(splitConfigLines("a\r\n\r\nb"), (OptionLines{"a", "", "b"}));
+    EXPECT_EQ(splitTextLines("a\r\nb\nc\rd"), (OptionLines{"a", "b", "c", "d"}));
+    EXPECT_EQ(joinLines({"a", ""}), "a\r\n\r\n");
+}
+
+TEST(Options, AnsiConversion) {
+    const QString s = QString::fromUtf8("\u00e9\u20ac\u2122x\u4e00");
+    const QByteArray a = toAnsi(s);
+    EXPECT_EQ(a, QByteArray("\xE9\x80\x99x?"));
+    EXPECT_EQ(fromAnsi(a), QString::fromUtf8("\u00e9\u20ac\u2122x?"));
+    EXPECT_EQ(asciiLower(QString::fromUtf8("AbC\u00c9")), QString::fromUtf8("abc\u00c9"));
+}
