@@ -1,0 +1,540 @@
+// LZH coder (method code 2): a sliding-window coder over a 4096-byte ring whose literals and match
+// lengths share one adaptive Huffman code tree, while match positions are sent with a fixed prefix
+// code for their upper six bits followed by six plain bits.
+//
+// The coded stream has no header, length or end marker: the decoder is told the original size.
+// Every coding call keeps its whole state in one heap block owned by that call, so members can be
+// coded on several threads at once.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "errors.h"
+#include "pipe.h"
+
+namespace ql {
+namespace {
+
+constexpr int kWindow = 4096;                             // ring size; positions are mod 4096
+constexpr int kLookAhead = 60;                            // longest match
+constexpr int kThreshold = 2;                             // matches of 2 or fewer go as literals
+constexpr int kSymbols = 256 - kThreshold + kLookAhead;   // 314: literals, then lengths 3..60
+constexpr int kNodes = 2 * kSymbols - 1;                  // 627 nodes in the code tree
+constexpr int kRoot = kNodes - 1;                         // 626
+constexpr unsigned kMaxFreq = 0x8000;                     // root count that triggers a rescale
+constexpr int kNil = kWindow;                             // empty link in the match trees
+constexpr int kFirstHead = kWindow + 1;                   // bucket heads are 4097..8192
+constexpr int kStart = kWindow - kLookAhead;              // 4036: where the first text byte goes
+constexpr std::uint8_t kFill = 0x20;                      // initial window content
+
+// ---------------------------------------------------------------------------------------------
+// Position code: a canonical prefix code for the upper six bits of a position value.
+
+struct PositionCode {
+    std::array<std::uint8_t, 64> code{}; // right-aligned code of u
+    std::array<std::uint8_t, 64> len{};  // its length, 3..8
+    std::array<std::uint8_t, 256> decodeU{};   // for a byte whose top bits hold a code: its u
+    std::array<std::uint8_t, 256> decodeLen{}; // and that code's length
+};
+
+constexpr PositionCode makePositionCode() {
+    PositionCode pc;
+    // Code lengths: 3 for u = 0, 4 for 1..3, 5 for 4..11, 6 for 12..23, 7 for 24..47, 8 for 48..63.
+    constexpr int lastOfLength[] = {0, 3, 11, 23, 47, 63};
+    unsigned code = 0;
+    int length = 3;
+    int u = 0;
+    for (int group = 0; group < 6; ++group) {
+        for (; u <= lastOfLength[group]; ++u) {
+            pc.code[u] = static_cast<std::uint8_t>(code);
+            pc.len[u] = static_cast<std::uint8_t>(length);
+            const unsigned first = code << (8 - length);
+            for (unsigned b = 0; b < (1u << (8 - length)); ++b) {
+                pc.decodeU[first + b] = static_cast<std::uint8_t>(u);
+                pc.decodeLen[first + b] = static_cast<std::uint8_t>(length);
+            }
+            ++code;
+        }
+        code <<= 1;
+        ++length;
+    }
+    return pc;
+}
+
+constexpr PositionCode kPositionCode = makePositionCode();
+static_assert(kPositionCode.code[0] == 0b000 && kPositionCode.len[0] == 3);
+static_assert(kPositionCode.code[1] == 0b0010 && kPositionCode.len[1] == 4);
+static_assert(kPositionCode.code[4] == 0b01010 && kPositionCode.len[4] == 5);
+static_assert(kPositionCode.code[63] == 0b11111111 && kPositionCode.len[63] == 8);
+
+// ---------------------------------------------------------------------------------------------
+// The adaptive Huffman model shared by both directions.
+//
+// freq[] holds node weights in non-decreasing order of node index (freq[kNodes] is a sentinel
+// above every weight); son[n] is an internal node's first child (the second is son[n] + 1) or,
+// for a leaf, its symbol + kNodes; prnt[n] is a node's parent and prnt[kNodes + s] the leaf of
+// symbol s. A node's code bit is its index's low bit.
+
+struct HuffmanModel {
+    std::uint16_t freq[kNodes + 1];
+    std::uint16_t son[kNodes];
+    std::uint16_t prnt[kNodes + kSymbols];
+
+    void reset() {
+        for (int s = 0; s < kSymbols; ++s) {
+            freq[s] = 1;
+            son[s] = static_cast<std::uint16_t>(s + kNodes);
+            prnt[s + kNodes] = static_cast<std::uint16_t>(s);
+        }
+        for (int i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
+            freq[j] = static_cast<std::uint16_t>(freq[i] + freq[i + 1]);
+            son[j] = static_cast<std::uint16_t>(i);
+            prnt[i] = prnt[i + 1] = static_cast<std::uint16_t>(j);
+        }
+        freq[kNodes] = 0xFFFF;
+        prnt[kRoot] = 0;
+    }
+
+    // Halves every leaf weight and rebuilds the tree from the leaves in their present order.
+    void rescale() {
+        int j = 0;
+        for (int i = 0; i < kNodes; ++i) {
+            if (son[i] >= kNodes) {
+                freq[j] = static_cast<std::uint16_t>((freq[i] + 1) / 2);
+                son[j] = son[i];
+                ++j;
+            }
+        }
+        for (int i = 0, n = kSymbols; n < kNodes; i += 2, ++n) {
+            const unsigned f = static_cast<unsigned>(freq[i]) + freq[i + 1];
+            int k = n - 1;
+            while (f < freq[k]) --k;
+            ++k;
+            const std::size_t moved = static_cast<std::size_t>(n - k) * sizeof(std::uint16_t);
+            std::memmove(&freq[k + 1], &freq[k], moved);
+            freq[k] = static_cast<std::uint16_t>(f);
+            std::memmove(&son[k + 1], &son[k], moved);
+            son[k] = static_cast<std::uint16_t>(i);
+        }
+        for (int k = 0; k < kNodes; ++k) {
+            const int c = son[k];
+            if (c >= kNodes)
+                prnt[c] = static_cast<std::uint16_t>(k);
+            else
+                prnt[c] = prnt[c + 1] = static_cast<std::uint16_t>(k);
+        }
+    }
+
+    // Counts one more occurrence of symbol s, swapping nodes to keep the weights ordered.
+    void update(int s) {
+        if (freq[kRoot] == kMaxFreq) rescale();
+        int c = prnt[s + kNodes];
+        do {
+            const unsigned k = ++freq[c];
+            if (k > freq[c + 1]) {
+                int l = c + 1;
+                while (k > freq[l + 1]) ++l;
+                freq[c] = freq[l];
+                freq[l] = static_cast<std::uint16_t>(k);
+
+                const int i = son[c];
+                prnt[i] = static_cast<std::uint16_t>(l);
+                if (i < kNodes) prnt[i + 1] = static_cast<std::uint16_t>(l);
+                const int j = son[l];
+                son[l] = static_cast<std::uint16_t>(i);
+                prnt[j] = static_cast<std::uint16_t>(c);
+                if (j < kNodes) prnt[j + 1] = static_cast<std::uint16_t>(c);
+                son[c] = static_cast<std::uint16_t>(j);
+                c = l;
+            }
+            c = prnt[c];
+        } while (c != 0);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Encoder.
+
+// Bits leave most significant first; the last byte is padded with zero bits.
+class BitWriter {
+public:
+    explicit BitWriter(CodingPipe& pipe) : pipe_(pipe) {}
+    // Appends the low `count` bits of `bits` (count <= 32).
+    void put(std::uint32_t bits, int count) {
+        acc_ = (acc_ << count) | bits;
+        pending_ += count;
+        if (pending_ >= 32) {
+            pending_ -= 32;
+            const auto word = static_cast<std::uint32_t>(acc_ >> pending_);
+            pipe_.put(static_cast<std::uint8_t>(word >> 24));
+            pipe_.put(static_cast<std::uint8_t>(word >> 16));
+            pipe_.put(static_cast<std::uint8_t>(word >> 8));
+            pipe_.put(static_cast<std::uint8_t>(word));
+        }
+    }
+    void flush() {
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            pipe_.put(static_cast<std::uint8_t>(acc_ >> pending_));
+        }
+        if (pending_ > 0) pipe_.put(static_cast<std::uint8_t>(acc_ << (8 - pending_)));
+        pending_ = 0;
+    }
+
+private:
+    CodingPipe& pipe_;
+    std::uint64_t acc_ = 0; // pending bits in the low `pending_` bits
+    int pending_ = 0;
+};
+
+// Number of leading bytes a and b share, from `from` (known equal up to there) to kLookAhead.
+// Reads up to 7 bytes past the compared range; the window is padded for that.
+inline int sharedLength(const std::uint8_t* a, const std::uint8_t* b, int from) {
+    int i = from;
+    while (i < kLookAhead) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const std::uint64_t d = x ^ y;
+        if (d != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                i += std::countr_zero(d) >> 3;
+            else
+                i += std::countl_zero(d) >> 3;
+            return std::min(i, kLookAhead);
+        }
+        i += 8;
+    }
+    return kLookAhead;
+}
+
+struct Encoder {
+    HuffmanModel model;
+    // Window with bytes 0..58 mirrored at 4096..4154, so a 60-byte string never wraps; padded for
+    // the 8-byte reads of sharedLength.
+    std::uint8_t win[kWindow + kLookAhead - 1 + 16];
+    // Match finder: one binary search tree per bucket, ordered by the 60-byte strings at the
+    // positions. right[] is also indexed by bucket heads (its entry is the tree's root); up[] is
+    // kNil for a position in no tree; shared[n] is how many leading bytes n's string shares with
+    // its parent's (1 under a bucket head: a bucket's strings all share their first byte).
+    std::uint16_t left[kWindow + 1];
+    std::uint16_t right[kFirstHead + kWindow];
+    std::uint16_t up[kWindow + 1];
+    std::uint8_t shared[kWindow + 1];
+    int matchLength = 0;
+    int matchPosition = 0; // distance minus one
+
+    // Shared length of the strings at x and at its new parent y, given the shared lengths a of x
+    // with some node z and b of z with y: different a and b decide it, equal ones only bound it.
+    int relinkShared(int x, int y, int a, int b) const {
+        if (y >= kFirstHead) return 1;
+        if (a != b) return std::min(a, b);
+        return sharedLength(win + x, win + y, a);
+    }
+
+    void considerCandidate(int r, int p, int length) {
+        if (length <= kThreshold) return;
+        const int value = ((r - p) & (kWindow - 1)) - 1;
+        if (length > matchLength) {
+            matchLength = length;
+            matchPosition = value;
+        } else if (length == matchLength && value < matchPosition) {
+            matchPosition = value;
+        }
+    }
+
+    // Inserts position r into its bucket's tree and leaves the longest match for the string at r
+    // in matchLength / matchPosition (ties go to the nearest position). A node holding the same
+    // 60 bytes is replaced by r.
+    void insert(int r) {
+        const std::uint8_t* key = win + r;
+        const unsigned x = key[1] ^ key[2];
+        const int head = kFirstHead + key[0] + 256 * static_cast<int>((x ^ (x >> 4)) & 15);
+        left[r] = right[r] = kNil;
+        matchLength = 0;
+        int p = right[head];
+        if (p == kNil) {
+            right[head] = static_cast<std::uint16_t>(r);
+            up[r] = static_cast<std::uint16_t>(head);
+            shared[r] = 1;
+            return;
+        }
+        // Descent invariant: `known` bytes of the key match p's parent, and p hangs on the side
+        // `cameRight`. A node's shared entry then often decides the step without comparing bytes.
+        int known = 1;
+        bool cameRight = true;
+        for (;;) {
+            const int sp = shared[p];
+            int length;
+            bool goRight;
+            if (sp < known) {
+                length = sp;
+                goRight = !cameRight;
+            } else if (sp > known) {
+                length = known;
+                goRight = cameRight;
+            } else {
+                length = sharedLength(key, win + p, known);
+                if (length == kLookAhead) {
+                    considerCandidate(r, p, length);
+                    replace(p, r);
+                    return;
+                }
+                goRight = key[length] > win[p + length];
+            }
+            considerCandidate(r, p, length);
+            std::uint16_t& next = goRight ? right[p] : left[p];
+            if (next == kNil) {
+                next = static_cast<std::uint16_t>(r);
+                up[r] = static_cast<std::uint16_t>(p);
+                shared[r] = static_cast<std::uint8_t>(length);
+                return;
+            }
+            known = length;
+            cameRight = goRight;
+            p = next;
+        }
+    }
+
+    // r takes p's place (same 60 bytes, so the shared entries stay valid); p leaves the tree.
+    void replace(int p, int r) {
+        const int g = up[p];
+        up[r] = static_cast<std::uint16_t>(g);
+        left[r] = left[p];
+        right[r] = right[p];
+        shared[r] = shared[p];
+        up[left[p]] = static_cast<std::uint16_t>(r);
+        up[right[p]] = static_cast<std::uint16_t>(r);
+        if (right[g] == p)
+            right[g] = static_cast<std::uint16_t>(r);
+        else
+            left[g] = static_cast<std::uint16_t>(r);
+        up[p] = kNil;
+    }
+
+    // Removes position p from its tree (no-op when it is in none). A node with two children is
+    // replaced by its in-order predecessor.
+    void remove(int p) {
+        const int g = up[p];
+        if (g == kNil) return;
+        const int l = left[p];
+        const int rt = right[p];
+        int q;
+        if (l == kNil || rt == kNil) {
+            q = (rt == kNil) ? l : rt;
+            if (q != kNil) {
+                shared[q] = static_cast<std::uint8_t>(relinkShared(q, g, shared[q], shared[p]));
+                up[q] = static_cast<std::uint16_t>(g);
+            }
+        } else {
+            q = l;
+            int sharedQP; // leading bytes q shares with p
+            if (right[q] == kNil) {
+                sharedQP = shared[q];
+            } else {
+                int bound = shared[q];
+                do {
+                    q = right[q];
+                    bound = std::min<int>(bound, shared[q]);
+                } while (right[q] != kNil);
+                sharedQP = sharedLength(win + q, win + p, bound);
+                // q's left subtree takes q's place; q adopts p's left subtree.
+                const int qp = up[q];
+                const int ql = left[q];
+                right[qp] = static_cast<std::uint16_t>(ql);
+                if (ql != kNil) {
+                    shared[ql] = static_cast<std::uint8_t>(relinkShared(ql, qp, shared[ql], shared[q]));
+                    up[ql] = static_cast<std::uint16_t>(qp);
+                }
+                left[q] = static_cast<std::uint16_t>(l);
+                up[l] = static_cast<std::uint16_t>(q);
+                shared[l] = static_cast<std::uint8_t>(relinkShared(l, q, shared[l], sharedQP));
+            }
+            right[q] = static_cast<std::uint16_t>(rt);
+            up[rt] = static_cast<std::uint16_t>(q);
+            shared[rt] = static_cast<std::uint8_t>(relinkShared(rt, q, shared[rt], sharedQP));
+            shared[q] = static_cast<std::uint8_t>(relinkShared(q, g, sharedQP, shared[p]));
+            up[q] = static_cast<std::uint16_t>(g);
+        }
+        if (right[g] == p)
+            right[g] = static_cast<std::uint16_t>(q);
+        else
+            left[g] = static_cast<std::uint16_t>(q);
+        up[p] = kNil;
+    }
+
+    void encodeSymbol(BitWriter& out, int s) {
+        // Walk from the leaf to the root; the bit nearest the root goes first.
+        std::uint32_t code = 0;
+        int length = 0;
+        int k = model.prnt[s + kNodes];
+        do {
+            code |= static_cast<std::uint32_t>(k & 1) << length;
+            ++length;
+            k = model.prnt[k];
+        } while (k != kRoot);
+        if (length > 32) {
+            // Unreachable with weights below 0x8000 (the depth stays under 25), kept as a guard.
+            out.put(code >> 16, length - 16);
+            out.put(code & 0xFFFF, 16);
+        } else {
+            out.put(code, length);
+        }
+        model.update(s);
+    }
+
+    void encodePosition(BitWriter& out, int value) {
+        const int u = value >> 6;
+        out.put((static_cast<std::uint32_t>(kPositionCode.code[u]) << 6) | (value & 63),
+                kPositionCode.len[u] + 6);
+    }
+
+    void run(CodingPipe& pipe) {
+        model.reset();
+        for (int i = kFirstHead; i < kFirstHead + kWindow; ++i) right[i] = kNil;
+        for (int i = 0; i <= kWindow; ++i) up[i] = kNil;
+        std::memset(win, kFill, kStart);
+        std::memset(win + kStart, 0, sizeof win - kStart);
+
+        bool inputLeft = true;
+        auto next = [&](std::uint8_t& b) {
+            if (inputLeft && pipe.get(b)) return true;
+            inputLeft = false;
+            return false;
+        };
+
+        int len = 0;
+        std::uint8_t b;
+        while (len < kLookAhead && next(b)) win[kStart + len++] = b;
+        if (len == 0) return;
+
+        BitWriter out(pipe);
+        for (int i = 1; i <= kLookAhead; ++i) insert(kStart - i);
+        insert(kStart);
+        int s = 0;
+        int r = kStart;
+        while (len > 0) {
+            if (matchLength > len) matchLength = len;
+            int steps;
+            if (matchLength <= kThreshold) {
+                steps = 1;
+                encodeSymbol(out, win[r]);
+            } else {
+                steps = matchLength;
+                encodeSymbol(out, matchLength + (256 - kThreshold - 1));
+                encodePosition(out, matchPosition);
+            }
+            int i = 0;
+            for (; i < steps && next(b); ++i) {
+                remove(s);
+                win[s] = b;
+                if (s < kLookAhead - 1) win[s + kWindow] = b;
+                s = (s + 1) & (kWindow - 1);
+                r = (r + 1) & (kWindow - 1);
+                insert(r);
+            }
+            for (; i < steps; ++i) {
+                remove(s);
+                s = (s + 1) & (kWindow - 1);
+                r = (r + 1) & (kWindow - 1);
+                if (--len > 0) insert(r);
+            }
+        }
+        out.flush();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Decoder.
+
+struct Decoder {
+    HuffmanModel model;
+    std::uint8_t win[kWindow];
+};
+
+} // namespace
+
+void lzhEncode(CodingPipe& pipe) {
+    auto state = std::make_unique<Encoder>();
+    state->run(pipe);
+}
+
+void lzhDecode(CodingPipe& pipe, std::int32_t originalSize) {
+    if (originalSize <= 0) return;
+    auto state = std::make_unique<Decoder>();
+    HuffmanModel& model = state->model;
+    std::uint8_t* const win = state->win;
+    model.reset();
+    std::memset(win, kFill, kStart);
+    std::memset(win + kStart, 0, kWindow - kStart);
+
+    // Bit input, most significant bit first; past the end of the stored bytes the input reads as
+    // zero bits. A valid stream never needs more than its own bits, so once the reader has made
+    // up more than kMaxPadBytes the data is damaged (or built to expand without end): stop.
+    constexpr int kMaxPadBytes = 16;
+    std::uint64_t bits = 0; // valid bits at the top
+    int valid = 0;
+    int padBytes = 0;
+    bool inputLeft = true;
+    auto refill = [&] {
+        while (valid <= 56) {
+            std::uint8_t byte = 0;
+            if (!(inputLeft && pipe.get(byte))) {
+                inputLeft = false;
+                byte = 0;
+                if (++padBytes > kMaxPadBytes) throw EBadChecksum();
+            }
+            bits |= static_cast<std::uint64_t>(byte) << (56 - valid);
+            valid += 8;
+        }
+    };
+    auto take = [&](int n) { // n in 1..32, with n <= valid
+        const auto v = static_cast<std::uint32_t>(bits >> (64 - n));
+        bits <<= n;
+        valid -= n;
+        return v;
+    };
+
+    int r = kStart;
+    std::int64_t count = 0;
+    const std::int64_t n = originalSize;
+    while (count < n) {
+        refill();
+        int c = model.son[kRoot];
+        while (c < kNodes) {
+            if (valid == 0) refill();
+            c = model.son[c + static_cast<int>(take(1))];
+        }
+        c -= kNodes;
+        model.update(c);
+        if (c < 256) {
+            const auto byte = static_cast<std::uint8_t>(c);
+            pipe.put(byte);
+            win[r] = byte;
+            r = (r + 1) & (kWindow - 1);
+            ++count;
+        } else {
+            if (valid < 14) refill();
+            const unsigned peek = static_cast<unsigned>(bits >> 56);
+            const int u = kPositionCode.decodeU[peek];
+            take(kPositionCode.decodeLen[peek]);
+            const int value = (u << 6) | static_cast<int>(take(6));
+            std::int64_t length = c - (256 - kThreshold - 1);
+            length = std::min(length, n - count);
+            int from = r - value - 1;
+            for (std::int64_t k = 0; k < length; ++k) {
+                const std::uint8_t byte = win[from & (kWindow - 1)];
+                ++from;
+                pipe.put(byte);
+                win[r] = byte;
+                r = (r + 1) & (kWindow - 1);
+            }
+            count += length;
+        }
+    }
+}
+
+} // namespace ql
