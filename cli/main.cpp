@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "cli/command.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
