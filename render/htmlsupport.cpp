@@ -1,0 +1,646 @@
+#include "htmlsupport.h"
+
+#include <QRegularExpression>
+#include <QStringConverter>
+#include <QUrl>
+#include <algorithm>
+#include <numeric>
+
+namespace ql::html {
+
+namespace {
+
+bool hasScheme(const QString& s)
+{
+    // Two or more letters before the first ":" (a single letter is a drive).
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]+:"));
+    return re.match(s).hasMatch();
+}
+
+bool isDrive(const QString& s)
+{
+    return s.size() >= 2 && s[1] == QLatin1Char(':') && s[0].isLetter() && s[0].unicode() < 128;
+}
+
+// Folds "." and ".." segments of a "/"-separated path, keeping a "/" or "x:/" prefix.
+QString normalisePath(const QString& path)
+{
+    QString prefix;
+    QString rest = path;
+    if (isDrive(rest)) {
+        prefix = rest.left(2);
+        rest = rest.mid(2);
+    }
+    if (rest.startsWith(QLatin1Char('/'))) {
+        prefix += QLatin1Char('/');
+        rest = rest.mid(1);
+    }
+    const bool trailingSlash = rest.endsWith(QLatin1Char('/'));
+    QStringList out;
+    for (const QString& seg : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (seg == QLatin1String("."))
+            continue;
+        if (seg == QLatin1String("..")) {
+            if (!out.isEmpty())
+                out.removeLast();
+            continue;
+        }
+        out << seg;
+    }
+    QString result = prefix + out.join(QLatin1Char('/'));
+    if (trailingSlash && !out.isEmpty())
+        result += QLatin1Char('/');
+    return result;
+}
+
+// Position just after the tag that starts at `pos` ('<'), honouring quoted attribute values;
+// -1 when the text ends inside the tag.
+qsizetype tagEnd(const QString& s, qsizetype pos)
+{
+    QChar quote;
+    for (qsizetype i = pos + 1; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            // A quote only opens a value right after "=" (possibly with blanks before it).
+            qsizetype j = i - 1;
+            while (j > pos && s[j].isSpace())
+                --j;
+            if (s[j] == QLatin1Char('='))
+                quote = c;
+        } else if (c == QLatin1Char('>')) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+struct Attribute {
+    QString name;  // lower case
+    QString value; // entities decoded
+    QString raw;   // as written
+};
+
+struct Tag {
+    QString name; // lower case, "/frameset" for an end tag
+    std::vector<Attribute> attributes;
+    QString afterName; // raw text between the name and ">"
+};
+
+// Parses the tag text between '<' and '>' (exclusive).
+Tag parseTag(const QString& inner)
+{
+    Tag tag;
+    qsizetype i = 0;
+    const qsizetype n = inner.size();
+    while (i < n && inner[i].isSpace())
+        ++i;
+    const qsizetype nameStart = i;
+    if (i < n && inner[i] == QLatin1Char('/'))
+        ++i;
+    while (i < n && !inner[i].isSpace() && inner[i] != QLatin1Char('/') && inner[i] != QLatin1Char('>'))
+        ++i;
+    tag.name = inner.mid(nameStart, i - nameStart).toLower();
+    tag.afterName = inner.mid(i);
+    while (i < n) {
+        while (i < n && (inner[i].isSpace() || inner[i] == QLatin1Char('/')))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype attrStart = i;
+        while (i < n && !inner[i].isSpace() && inner[i] != QLatin1Char('=') && inner[i] != QLatin1Char('/'))
+            ++i;
+        Attribute a;
+        a.name = inner.mid(attrStart, i - attrStart).toLower();
+        qsizetype j = i;
+        while (j < n && inner[j].isSpace())
+            ++j;
+        if (j < n && inner[j] == QLatin1Char('=')) {
+            ++j;
+            while (j < n && inner[j].isSpace())
+                ++j;
+            if (j < n && (inner[j] == QLatin1Char('"') || inner[j] == QLatin1Char('\''))) {
+                const QChar q = inner[j];
+                qsizetype end = inner.indexOf(q, j + 1);
+                if (end < 0)
+                    end = n;
+                a.value = decodeEntities(inner.mid(j + 1, end - j - 1));
+                i = std::min(end + 1, n);
+            } else {
+                qsizetype end = j;
+                while (end < n && !inner[end].isSpace())
+                    ++end;
+                a.value = decodeEntities(inner.mid(j, end - j));
+                i = end;
+            }
+        }
+        a.raw = inner.mid(attrStart, i - attrStart);
+        if (a.name.isEmpty()) { // stray character such as "="
+            ++i;
+            continue;
+        }
+        tag.attributes.push_back(std::move(a));
+    }
+    return tag;
+}
+
+const Attribute* findAttribute(const Tag& tag, const char* name)
+{
+    for (const Attribute& a : tag.attributes)
+        if (a.name == QLatin1String(name))
+            return &a;
+    return nullptr;
+}
+
+// Walks the tags of a document in order, skipping comments and the contents of script and style.
+class TagWalker {
+public:
+    explicit TagWalker(const QString& s) : s_(s) {}
+    // Next tag; false at the end. start/end give the tag's extent (end after '>').
+    bool next(Tag& tag, qsizetype& start, qsizetype& end)
+    {
+        while (pos_ < s_.size()) {
+            const qsizetype lt = s_.indexOf(QLatin1Char('<'), pos_);
+            if (lt < 0) {
+                pos_ = s_.size();
+                return false;
+            }
+            if (s_.mid(lt, 4) == QLatin1String("<!--")) {
+                const qsizetype close = s_.indexOf(QLatin1String("-->"), lt + 4);
+                pos_ = close < 0 ? s_.size() : close + 3;
+                continue;
+            }
+            const qsizetype e = tagEnd(s_, lt);
+            if (e < 0) {
+                pos_ = s_.size();
+                return false;
+            }
+            if (lt + 1 < s_.size() && !s_[lt + 1].isLetter() && s_[lt + 1] != QLatin1Char('/')) {
+                pos_ = lt + 1; // "<" as text, "<!DOCTYPE" and the like
+                if (s_[lt + 1] == QLatin1Char('!') || s_[lt + 1] == QLatin1Char('?'))
+                    pos_ = e;
+                continue;
+            }
+            tag = parseTag(s_.mid(lt + 1, e - lt - 2));
+            start = lt;
+            end = e;
+            pos_ = e;
+            if (tag.name == QLatin1String("script") || tag.name == QLatin1String("style")) {
+                const qsizetype close = s_.indexOf(QLatin1String("</") + tag.name, e, Qt::CaseInsensitive);
+                pos_ = close < 0 ? s_.size() : close;
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const QString& s_;
+    qsizetype pos_ = 0;
+};
+
+QString htmlEscapeAttribute(const QString& s)
+{
+    QString out = s;
+    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    out.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return out;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------- names
+
+QString resolveName(const QString& base, const QString& relative)
+{
+    QString r = relative.trimmed();
+    r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (r.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        r = r.mid(7);
+    else if (r.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        r = r.mid(5);
+    if (hasScheme(r))
+        return r;
+    QString anchor;
+    const qsizetype hash = r.indexOf(QLatin1Char('#'));
+    if (hash >= 0) {
+        anchor = r.mid(hash);
+        r = r.left(hash);
+    }
+    QString b = splitAnchor(base).first;
+    b.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (r.isEmpty()) // "#anchor" alone: the base document itself
+        return b + anchor;
+    if (r.startsWith(QLatin1Char('/')) || isDrive(r))
+        return normalisePath(r) + anchor;
+    const qsizetype slash = b.lastIndexOf(QLatin1Char('/'));
+    QString folder = slash >= 0 ? b.left(slash + 1) : QString();
+    if (folder.isEmpty() && isDrive(b))
+        folder = b.left(2);
+    return normalisePath(folder + r) + anchor;
+}
+
+std::pair<QString, QString> splitAnchor(const QString& name)
+{
+    const qsizetype hash = name.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return {name, QString()};
+    return {name.left(hash), name.mid(hash + 1)};
+}
+
+// -------------------------------------------------------------------------------- link scheme
+
+QString encodeLink(const LinkRef& link)
+{
+    return QString::fromLatin1(kLinkScheme) + QStringLiteral("://link?t=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(link.target)) + QStringLiteral("&h=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(link.href));
+}
+
+QString encodeLinkAttribute(const LinkRef& link)
+{
+    return htmlEscapeAttribute(encodeLink(link));
+}
+
+std::optional<LinkRef> decodeLink(const QString& url)
+{
+    const QString prefix = QString::fromLatin1(kLinkScheme) + QStringLiteral("://link?");
+    if (!url.startsWith(prefix, Qt::CaseInsensitive))
+        return std::nullopt;
+    LinkRef link;
+    bool sawHref = false;
+    for (const QString& part : url.mid(prefix.size()).split(QLatin1Char('&'))) {
+        const QString value = QUrl::fromPercentEncoding(part.mid(2).toLatin1());
+        if (part.startsWith(QLatin1String("t=")))
+            link.target = value;
+        else if (part.startsWith(QLatin1String("h="))) {
+            link.href = value;
+            sawHref = true;
+        }
+    }
+    if (!sawHref)
+        return std::nullopt;
+    return link;
+}
+
+// --------------------------------------------------------------------------- text decoding
+
+QString fromWindows1252(const QByteArray& data)
+{
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out;
+    out.resize(data.size());
+    QChar* p = out.data();
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        p[i] = (b >= 0x80 && b < 0xA0) ? QChar(high[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+QString decodeDocument(const QByteArray& data)
+{
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(data.mid(3));
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        auto enc = QStringConverter::encodingForData(data);
+        if (enc) {
+            QStringDecoder dec(*enc);
+            return dec.decode(data);
+        }
+    }
+    const QByteArray head = data.left(2048).toLower();
+    static const QRegularExpression charsetRe(QStringLiteral("charset\\s*=\\s*[\"']?\\s*utf-?8"));
+    if (charsetRe.match(QString::fromLatin1(head)).hasMatch())
+        return QString::fromUtf8(data);
+    return fromWindows1252(data);
+}
+
+QString decodeEntities(const QString& text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('&')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const qsizetype semi = text.indexOf(QLatin1Char(';'), i + 1);
+        if (semi < 0 || semi - i > 10) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QString ent = text.mid(i + 1, semi - i - 1);
+        QString rep;
+        if (ent.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const uint code = (ent.size() > 1 && (ent[1] == QLatin1Char('x') || ent[1] == QLatin1Char('X')))
+                ? ent.mid(2).toUInt(&ok, 16)
+                : ent.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF))
+                rep = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        } else if (ent == QLatin1String("amp")) {
+            rep = QStringLiteral("&");
+        } else if (ent == QLatin1String("lt")) {
+            rep = QStringLiteral("<");
+        } else if (ent == QLatin1String("gt")) {
+            rep = QStringLiteral(">");
+        } else if (ent == QLatin1String("quot")) {
+            rep = QStringLiteral("\"");
+        } else if (ent == QLatin1String("apos")) {
+            rep = QStringLiteral("'");
+        } else if (ent == QLatin1String("nbsp")) {
+            rep = QString(QChar(0xA0));
+        }
+        if (rep.isEmpty()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        out += rep;
+        i = semi + 1;
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------------- document rewrite
+
+PreparedDocument prepareDocument(const QString& html)
+{
+    PreparedDocument doc;
+    {
+        TagWalker walker(html);
+        Tag tag;
+        qsizetype s = 0, e = 0;
+        while (walker.next(tag, s, e)) {
+            if (tag.name == QLatin1String("base")) {
+                if (const Attribute* t = findAttribute(tag, "target")) {
+                    doc.baseTarget = t->value.trimmed();
+                    break;
+                }
+            } else if (tag.name == QLatin1String("body")) {
+                break;
+            }
+        }
+    }
+    TagWalker walker(html);
+    Tag tag;
+    qsizetype s = 0, e = 0, copied = 0;
+    QString out;
+    out.reserve(html.size() + html.size() / 8);
+    while (walker.next(tag, s, e)) {
+        if (tag.name == QLatin1String("bgsound")) {
+            QString text = tag.afterName;
+            if (text.endsWith(QLatin1Char('/')))
+                text.chop(1);
+            doc.soundTags << text.left(150);
+            continue;
+        }
+        if (tag.name != QLatin1String("a") && tag.name != QLatin1String("area"))
+            continue;
+        const Attribute* href = findAttribute(tag, "href");
+        if (!href)
+            continue;
+        const Attribute* target = findAttribute(tag, "target");
+        LinkRef link{target ? target->value.trimmed() : doc.baseTarget, href->value.trimmed()};
+        QString rebuilt = QLatin1Char('<') + tag.name;
+        for (const Attribute& a : tag.attributes) {
+            if (a.name == QLatin1String("href") || a.name == QLatin1String("target"))
+                continue;
+            rebuilt += QLatin1Char(' ') + a.raw;
+        }
+        rebuilt += QStringLiteral(" href=\"") + encodeLinkAttribute(link) + QStringLiteral("\">");
+        out += QStringView(html).mid(copied, s - copied);
+        out += rebuilt;
+        copied = e;
+    }
+    out += QStringView(html).mid(copied);
+    doc.html = out;
+    return doc;
+}
+
+// ----------------------------------------------------------------------------- frame sets
+
+namespace {
+
+struct FrameParser {
+    TagWalker walker;
+    int total = 0;
+    static constexpr int kMaxTotalFrames = 256;
+
+    explicit FrameParser(const QString& html) : walker(html) {}
+
+    static QStringList sizeList(const Tag& tag, const char* name)
+    {
+        const Attribute* a = findAttribute(tag, name);
+        if (!a)
+            return {};
+        QStringList parts = a->value.split(QLatin1Char(','));
+        for (QString& p : parts)
+            p = p.trimmed();
+        if (parts.size() > kMaxFramesPerSet)
+            parts = parts.mid(0, kMaxFramesPerSet);
+        return parts;
+    }
+
+    // Reads the body of a set whose start tag is `tag`; keep = false reads and drops it.
+    FrameNode parseSet(const Tag& tag, int depth, bool keep)
+    {
+        FrameNode node;
+        node.isSet = true;
+        node.rows = sizeList(tag, "rows");
+        node.cols = sizeList(tag, "cols");
+        if (const Attribute* b = findAttribute(tag, "frameborder")) {
+            const QString v = b->value.trimmed().toLower();
+            node.border = (v == QLatin1String("no") || v == QLatin1String("0")) ? 0 : 1;
+        } else if (const Attribute* b2 = findAttribute(tag, "border")) {
+            bool ok = false;
+            const int v = b2->value.trimmed().toInt(&ok);
+            node.border = ok ? std::clamp(v, 0, 20) : -1;
+        }
+        Tag t;
+        qsizetype s = 0, e = 0;
+        while (walker.next(t, s, e)) {
+            if (t.name == QLatin1String("/frameset"))
+                break;
+            if (t.name == QLatin1String("noframes")) {
+                while (walker.next(t, s, e) && t.name != QLatin1String("/noframes")) {
+                }
+                continue;
+            }
+            const bool room = keep && static_cast<int>(node.children.size()) < kMaxFramesPerSet
+                && total < kMaxTotalFrames;
+            if (t.name == QLatin1String("frameset")) {
+                const bool keepChild = room && depth + 1 < kMaxFrameDepth;
+                FrameNode child = parseSet(t, depth + 1, keepChild);
+                if (keepChild) {
+                    ++total;
+                    node.children.push_back(std::move(child));
+                }
+            } else if (t.name == QLatin1String("frame") && room) {
+                FrameNode f;
+                if (const Attribute* a = findAttribute(t, "name"))
+                    f.name = a->value.trimmed();
+                if (const Attribute* a = findAttribute(t, "src"))
+                    f.src = a->value.trimmed();
+                if (const Attribute* a = findAttribute(t, "scrolling"))
+                    f.scrolling = a->value.trimmed().compare(QLatin1String("no"), Qt::CaseInsensitive) != 0;
+                f.noResize = findAttribute(t, "noresize") != nullptr;
+                ++total;
+                node.children.push_back(std::move(f));
+            }
+        }
+        return node;
+    }
+};
+
+} // namespace
+
+std::optional<FrameNode> parseFrameSet(const QString& html)
+{
+    FrameParser parser(html);
+    Tag tag;
+    qsizetype s = 0, e = 0;
+    while (parser.walker.next(tag, s, e)) {
+        if (tag.name == QLatin1String("frameset"))
+            return parser.parseSet(tag, 0, true);
+        if (tag.name == QLatin1String("body"))
+            return std::nullopt;
+        static const QStringList headTags = {
+            QStringLiteral("html"), QStringLiteral("head"), QStringLiteral("/head"), QStringLiteral("title"),
+            QStringLiteral("/title"), QStringLiteral("meta"), QStringLiteral("link"), QStringLiteral("base"),
+            QStringLiteral("script"), QStringLiteral("/script"), QStringLiteral("style"), QStringLiteral("/style")};
+        if (!headTags.contains(tag.name))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString documentTitle(const QString& html)
+{
+    static const QRegularExpression re(QStringLiteral("<title[^>]*>(.*?)</title\\s*>"),
+                                       QRegularExpression::CaseInsensitiveOption
+                                           | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(html);
+    if (!m.hasMatch())
+        return QString();
+    return decodeEntities(m.captured(1)).simplified();
+}
+
+QList<SizeSpec> parseSizeList(const QString& spec)
+{
+    QList<SizeSpec> out;
+    const QStringList parts = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& raw : parts) {
+        if (out.size() >= kMaxFramesPerSet)
+            break;
+        const QString p = raw.trimmed();
+        SizeSpec s;
+        bool ok = false;
+        if (p.endsWith(QLatin1Char('*'))) {
+            const QString w = p.chopped(1).trimmed();
+            const int v = w.isEmpty() ? 1 : w.toInt(&ok);
+            s = {SizeKind::Relative, (w.isEmpty() || (ok && v > 0)) ? std::min(v, 10000) : 1};
+        } else if (p.endsWith(QLatin1Char('%'))) {
+            const int v = p.chopped(1).trimmed().toInt(&ok);
+            s = ok && v >= 0 ? SizeSpec{SizeKind::Percent, std::min(v, 100)} : SizeSpec{};
+        } else {
+            const int v = p.toInt(&ok);
+            s = ok && v >= 0 ? SizeSpec{SizeKind::Pixels, std::min(v, 100000)} : SizeSpec{};
+        }
+        out << s;
+    }
+    if (out.isEmpty())
+        out << SizeSpec{};
+    return out;
+}
+
+QList<int> splitSizes(const QList<SizeSpec>& specs, int total)
+{
+    QList<int> sizes(specs.size(), 0);
+    if (specs.isEmpty() || total <= 0)
+        return sizes;
+    qint64 fixedSum = 0, weightSum = 0;
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        const SizeSpec& s = specs[i];
+        if (s.kind == SizeKind::Pixels)
+            sizes[i] = s.value;
+        else if (s.kind == SizeKind::Percent)
+            sizes[i] = static_cast<int>(qint64(total) * s.value / 100);
+        else
+            weightSum += s.value;
+        if (s.kind != SizeKind::Relative)
+            fixedSum += sizes[i];
+    }
+    // Spreads `amount` over the entries selected by `pick` in proportion to `share`.
+    auto spread = [&](qint64 amount, auto pick, auto share, qint64 shareSum) {
+        if (shareSum <= 0)
+            return;
+        qint64 given = 0;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < specs.size(); ++i) {
+            if (!pick(i))
+                continue;
+            const qint64 part = amount * share(i) / shareSum;
+            sizes[i] += static_cast<int>(part);
+            given += part;
+            last = i;
+        }
+        if (last >= 0)
+            sizes[last] += static_cast<int>(amount - given);
+    };
+    auto isFixed = [&](qsizetype i) { return specs[i].kind != SizeKind::Relative; };
+    if (fixedSum > total) {
+        // Scale the fixed sizes down to fit; weighted entries get nothing.
+        QList<int> fixed = sizes;
+        std::fill(sizes.begin(), sizes.end(), 0);
+        spread(total, isFixed, [&](qsizetype i) { return qint64(fixed[i]); }, fixedSum);
+    } else if (weightSum > 0) {
+        spread(total - fixedSum, [&](qsizetype i) { return !isFixed(i); },
+               [&](qsizetype i) { return qint64(specs[i].value); }, weightSum);
+    } else if (fixedSum > 0) {
+        QList<int> fixed = sizes;
+        spread(total - fixedSum, isFixed, [&](qsizetype i) { return qint64(fixed[i]); }, fixedSum);
+    } else {
+        // Only zero-sized fixed entries: share equally.
+        spread(total, isFixed, [](qsizetype) { return qint64(1); }, specs.size());
+    }
+    return sizes;
+}
+
+// ------------------------------------------------------------------------------ targets
+
+TargetKind routeClick(const QString& target, bool frameExists)
+{
+    const QString t = target.trimmed().toLower();
+    if (t.isEmpty() || t == QLatin1String("_self"))
+        return TargetKind::SameFrame;
+    if (t == QLatin1String("_parent"))
+        return TargetKind::ParentSet;
+    if (t == QLatin1String("_top"))
+        return TargetKind::WholeView;
+    return frameExists ? TargetKind::NamedFrame : TargetKind::WholeView;
+}
+
+TargetKind routeLoad(const QString& target, bool frameExists)
+{
+    const QString t = target.trimmed().toLower();
+    if (t.isEmpty() || t.startsWith(QLatin1Char('_')))
+        return TargetKind::WholeView;
+    return frameExists ? TargetKind::NamedFrame : TargetKind::WholeView;
+}
+
+} // namespace ql::html
