@@ -77,6 +77,8 @@ struct EncodedMember {
     std::uint8_t methodCode = 0;
     std::uint32_t checksum = 0;
     std::vector<std::uint8_t> stored;
+    // The archive method ID a custom coder (OnCompress) set; empty when it stayed the method's own.
+    std::string methodId;
 };
 
 class TArchive {

@@ -20,6 +20,13 @@ public:
     using EArchiveError::EArchiveError;
 };
 
+// Writing failed (short write, no space, I/O error). Operations that write an archive report it
+// as EInsufficientDiskSpace with their own message; elsewhere it reaches the caller as is.
+class EWriteError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
 class EUnrecognizedCompressionMethod : public EArchiveError {
 public:
     EUnrecognizedCompressionMethod() : EArchiveError("Unrecognized compression method in header") {}

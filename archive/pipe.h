@@ -16,6 +16,10 @@
 
 namespace ql {
 
+// done * 100 / total for totals up to 100000, else done / (total / 100), truncating; the split keeps
+// the product small. 100 for a total of 0 or less.
+std::int32_t progressPercent(std::int64_t done, std::int64_t total);
+
 class CodingPipe {
 public:
     static constexpr std::size_t kBufferSize = 8192;
@@ -43,6 +47,12 @@ public:
     std::uint32_t inputChecksum() const;  // sum of every byte handed out by get()
     std::uint32_t outputChecksum() const; // sum of every byte taken by put()
     std::int64_t outputCount() const;     // bytes taken by put()
+    std::int64_t inputCount() const;      // bytes handed out by get()
+
+    // Caps the output: a block that would take the output past `limit` bytes is not written and
+    // EBadChecksum is thrown instead (damaged data expanding beyond the member's original size).
+    // Checked once per 8192-byte block and by finish(); put() stays a plain store.
+    void setOutputLimit(std::int64_t limit) { outputLimit_ = limit; }
 
 private:
     bool refill();
@@ -58,7 +68,9 @@ private:
     std::size_t inPos_ = 0, inLen_ = 0;
     std::size_t outLen_ = 0;
     std::uint32_t inSum_ = 0, outSum_ = 0; // sums of buffers already retired
-    std::int64_t outCount_ = 0;
+    std::int64_t outCount_ = 0;     // bytes already written to dest
+    std::int64_t inRetired_ = 0;    // bytes of input buffers already used up
+    std::int64_t outputLimit_ = -1; // negative: no limit
     std::uint8_t in_[kBufferSize];
     std::uint8_t out_[kBufferSize];
 };

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
     bool readExact(void* buffer, std::size_t n);
     // Copies n bytes (or until the source ends) from src to this stream in large blocks;
     // returns the number copied. Throws EFileError on a short write.
-    std::int64_t copyFrom(Stream& src, std::int64_t n);
+    std::int64_t copyFrom(Stream& src, std::int64_t n); // EWriteError on a short write
 };
 
 // A growable in-memory stream. Bytes beyond the end written with seek+write are zero-filled.
@@ -80,12 +81,22 @@ public:
 
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
-    void close(); // idempotent; the destructor closes too
+    void close(); // idempotent; the destructor closes too (and releases the lock)
+    // Flushes the written data to disk; false on failure (errno set).
+    bool sync();
 
 private:
+    static constexpr std::size_t kReadBuffer = 64 * 1024;
+    void checkOpen() const;
+
     int fd_ = -1;
     std::string path_;
     std::int64_t pos_ = 0;
+    // Read-ahead buffer holding the file bytes [bufStart_, bufStart_ + bufLen_); emptied by
+    // every write or size change, so reads always see what was written.
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::int64_t bufStart_ = 0;
+    std::size_t bufLen_ = 0;
 };
 
 } // namespace ql
