@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "stream.h"
+#include "archive/stream.h"
 
 #include <array>
 #include <cctype>

@@ -1,0 +1,337 @@
+#include "compiler.h"
+
+#include "archive/archive.h"
+#include "authoring_texts.h"
+#include "platform/files.h"
+#include "keywords.h"
+#include "options.h"
+#include "platform/paths.h"
+#include "project.h"
+#include "prompter.h"
+#include "archive/stream.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace ql {
+
+namespace {
+
+QString extensionOfPath(const QString& path) {
+    const qsizetype sep = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u':'));
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot > sep ? path.mid(dot) : QString();
+}
+
+// One tree file to add.
+struct Job {
+    int entry = 0;
+    QString path;        // drive form, lower case
+    std::string native;  // resolved on disk; empty when the path names nothing here
+    bool page = false;
+    int method = 0;
+};
+
+enum class JobStatus { Ok, Missing, Error };
+
+struct JobResult {
+    JobStatus status = JobStatus::Error;
+    EncodedMember member;
+    QByteArray record;        // keyword record of a page (without separator)
+    std::int64_t inputBytes = 0;
+    QString error;
+};
+
+JobResult runJob(const Job& job, const TArchive& archive, const KeywordIndex* index) {
+    JobResult r;
+    if (job.native.empty() || !platform::fileExists(job.native)) {
+        r.status = JobStatus::Missing;
+        return r;
+    }
+    try {
+        const std::string memberName = job.path.mid(2).toStdString();
+        FileStream file(job.native, FileStream::Mode::ReadShared);
+        if (job.page) {
+            // The page is read once: scanned for keywords and coded from the same copy.
+            MemoryStream page;
+            page.copyFrom(file, file.size());
+            r.inputBytes = page.size();
+            if (index) {
+                const auto& b = page.bytes();
+                r.record = index->pageRecord(
+                    QByteArray::fromRawData(reinterpret_cast<const char*>(b.data()),
+                                            static_cast<qsizetype>(b.size())),
+                    job.path);
+                r.record.detach();
+            }
+            page.seek(0);
+            r.member = archive.encodeMember(page, kLzh, memberName);
+        } else {
+            // As a disk file is added: the open file's DOS date-time and attributes.
+            const auto date = platform::fileDosDateTime(file.fd());
+            const auto attrs = platform::fileAttributes(file.fd(), job.native);
+            r.inputBytes = file.size();
+            r.member = archive.encodeMember(file, job.method, memberName, date.value_or(0),
+                                            attrs.value_or(platform::kAttrArchive));
+        }
+        r.status = JobStatus::Ok;
+    } catch (const std::exception& e) {
+        r.status = JobStatus::Error;
+        r.error = QString::fromStdString(e.what());
+    }
+    return r;
+}
+
+// Codes jobs ahead of the consumer on worker threads, keeping at most `window` finished or
+// running jobs beyond the one the consumer waits for, so memory stays bounded.
+class JobRunner {
+public:
+    JobRunner(const std::vector<Job>& jobs, const TArchive& archive, const KeywordIndex* index,
+              int threads)
+        : jobs_(jobs), archive_(archive), index_(index), results_(jobs.size()),
+          ready_(jobs.size(), false), window_(static_cast<std::size_t>(threads) * 2 + 1) {
+        if (threads > 1)
+            for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    }
+    ~JobRunner() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cvWork_.notify_all();
+        for (auto& w : workers_) w.join();
+    }
+
+    // The result of job i; jobs must be taken in order.
+    JobResult take(std::size_t i) {
+        if (workers_.empty()) return runJob(jobs_[i], archive_, index_);
+        std::unique_lock lock(m_);
+        cvDone_.wait(lock, [&] { return ready_[i]; });
+        JobResult r = std::move(*results_[i]);
+        results_[i].reset();
+        consumed_ = i + 1;
+        lock.unlock();
+        cvWork_.notify_all();
+        return r;
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock lock(m_);
+                cvWork_.wait(lock, [&] {
+                    return stop_ || (next_ < jobs_.size() && next_ < consumed_ + window_);
+                });
+                if (stop_) return;
+                i = next_++;
+            }
+            JobResult r = runJob(jobs_[i], archive_, index_);
+            {
+                std::lock_guard lock(m_);
+                results_[i] = std::move(r);
+                ready_[i] = true;
+            }
+            cvDone_.notify_all();
+        }
+    }
+
+    const std::vector<Job>& jobs_;
+    const TArchive& archive_;
+    const KeywordIndex* index_;
+    std::vector<std::optional<JobResult>> results_;
+    std::vector<bool> ready_;
+    std::size_t window_;
+    std::size_t next_ = 0;
+    std::size_t consumed_ = 0;
+    bool stop_ = false;
+    std::mutex m_;
+    std::condition_variable cvWork_, cvDone_;
+    std::vector<std::thread> workers_;
+};
+
+EncodedMember encodeBytes(const TArchive& archive, const QByteArray& bytes, const char* name) {
+    MemoryStream s(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    return archive.encodeMember(s, kLzh, name);
+}
+
+} // namespace
+
+bool isPagePath(const QString& path) {
+    const QString ext = extensionOfPath(path).toLower();
+    return ext == u".htm" || ext == u".html";
+}
+
+int getCompressionMethod(const QString& path, int mode) {
+    if (mode != 1) return kLzh;
+    if (isPagePath(path)) return kLzh;
+    const QString ext = extensionOfPath(path);
+    return (ext == u".txt" || ext == u".ttf" || ext == u".bmp") ? kLzh : kStored;
+}
+
+QString compileStatusText(int number, int total) {
+    return QStringLiteral("File %1 of %2\r\nPlease wait").arg(number).arg(total);
+}
+
+QString correctExt(const QString& name, const QString& ext) {
+    const qsizetype sep = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u':'));
+    const QString file = name.mid(sep + 1);
+    const qsizetype firstDot = file.indexOf(u'.');
+    if (firstDot < 0) return asciiLower(name + ext);
+    if (asciiLower(extensionOfPath(name)) == asciiLower(ext)) return asciiLower(name);
+    return asciiLower(name.left(sep + 1 + firstDot) + ext);
+}
+
+QString compileTargetName(const QString& chosen) {
+    QString target = correctExt(chosen, QStringLiteral(".htz"));
+    const qsizetype sep = std::max(target.lastIndexOf(u'\\'), target.lastIndexOf(u':'));
+    for (qsizetype i = sep + 1; i < target.size(); ++i)
+        if (target[i] == u' ') target[i] = u'_';
+    return target;
+}
+
+CompileResult Compile(const Project& project, const QString& archivePath,
+                      const CompileSettings& settings, ProjectPrompter& prompter,
+                      CompileObserver* observer) {
+    CompileResult result;
+    const PublicationOptions& opts = project.options;
+    const std::string archiveNative = nativePath(archivePath).toStdString();
+
+    TArchive archive;
+    archive.Key = settings.key;
+
+    // 1. The options member; the archive comes into being with it.
+    std::unique_ptr<ArchiveAppender> out;
+    try {
+        if (archiveNative.empty()) throw EFileError("Cannot create " + archivePath.toStdString() + ": no such drive");
+        OptionLines lines = insertaOpciones(opts, project.homeValue());
+        lines.insert(lines.size() - 1, "[COMPRESSION]");
+        lines.insert(lines.size() - 1, QByteArray::number(settings.mode));
+        QByteArray text = joinLines(lines);
+        scrambleOptions(text);
+        const EncodedMember config = encodeBytes(archive, text, "config.ttt");
+        out = std::make_unique<ArchiveAppender>(archiveNative, archive, kLzh);
+        out->append(config);
+    } catch (const std::exception& e) {
+        out.reset();
+        result.error = QString::fromStdString(e.what());
+        prompter.message(MessageKind::Error, 0, result.error);
+        return result;
+    }
+
+    // 2-4. Progress panel, index buffer, total.
+    const int total = project.tree.filesPub();
+    if (observer) observer->started(total);
+    std::unique_ptr<KeywordIndex> index;
+    if (opts.search != SearchMode::Full)
+        index = std::make_unique<KeywordIndex>(opts.publicationDir, opts.findExclusions);
+
+    std::vector<Job> jobs;
+    for (int e = 1; e <= project.tree.entryCount(); ++e) {
+        Job j;
+        j.entry = e;
+        j.path = project.tree.obtienePath(e, opts.publicationDir);
+        if (j.path.isEmpty()) continue; // folder entry
+        j.native = nativePath(j.path).toStdString();
+        j.page = isPagePath(j.path);
+        j.method = (settings.mode == 1 && !j.page) ? getCompressionMethod(j.path, 1) : kLzh;
+        jobs.push_back(std::move(j));
+    }
+
+    int threads = settings.jobs > 0 ? settings.jobs
+                                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min<int>(threads, std::max<std::size_t>(jobs.size(), 1));
+
+    auto finishEarly = [&](CompileOutcome outcome) {
+        result.outcome = outcome;
+        try {
+            out->close();
+        } catch (const std::exception& e) {
+            if (result.error.isEmpty()) result.error = QString::fromStdString(e.what());
+        }
+        out.reset();
+        if (observer) observer->ended();
+    };
+
+    {
+        JobRunner runner(jobs, archive, index.get(), threads);
+        int number = 0;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const Job& job = jobs[i];
+            ++number;
+            JobResult r = runner.take(i);
+            if (r.status == JobStatus::Missing) {
+                const bool goOn = prompter.ask(MessageKind::Error, 1,
+                                               authoringText(1) + job.path + authoringText(2) +
+                                                   u'\r' + authoringText(182));
+                if (!goOn) {
+                    finishEarly(CompileOutcome::StoppedMissing);
+                    prompter.message(MessageKind::Information, 7, authoringText(7));
+                    return result;
+                }
+                ++result.filesSkipped;
+                continue;
+            }
+            if (observer) {
+                observer->fileStarting(number, total, job.path);
+                if (observer->cancelRequested()) {
+                    finishEarly(CompileOutcome::Cancelled);
+                    platform::removeFile(archiveNative);
+                    prompter.message(MessageKind::Information, 7, authoringText(7));
+                    return result;
+                }
+            }
+            try {
+                if (r.status != JobStatus::Ok) throw std::runtime_error(r.error.toStdString());
+                out->append(r.member);
+            } catch (const std::exception& e) {
+                result.error = authoringText(172) + job.path + QStringLiteral(": ") +
+                               QString::fromStdString(e.what());
+                finishEarly(CompileOutcome::Failed);
+                prompter.message(MessageKind::Error, 172, authoringText(172) + job.path);
+                return result;
+            }
+            if (index && job.page) index->appendRecord(r.record);
+            ++result.filesAdded;
+            result.inputBytes += r.inputBytes;
+            if (observer) observer->fileDone(number, total, result.inputBytes);
+        }
+    }
+
+    // 6. Hide the panel; then the keyword index.
+    if (observer) observer->ended();
+    try {
+        if (index) {
+            if (index->isEmpty()) {
+                prompter.message(MessageKind::Error, 193, authoringText(193));
+            } else {
+                out->append(encodeBytes(archive, index->buffer(), "index.ttt"));
+                out->append(
+                    encodeBytes(archive, KeywordIndex::keywordList(index->buffer()), "indexPal.ttt"));
+                result.keywordIndex = true;
+            }
+        }
+        out->close();
+        out.reset();
+    } catch (const std::exception& e) {
+        out.reset();
+        result.outcome = CompileOutcome::Failed;
+        result.error = QString::fromStdString(e.what());
+        prompter.message(MessageKind::Error, 0, result.error);
+        return result;
+    }
+
+    // 7. Offer the viewer.
+    result.outcome = CompileOutcome::Finished;
+    result.openViewer = prompter.ask(MessageKind::Information, 16, authoringText(16));
+    return result;
+}
+
+} // namespace ql
