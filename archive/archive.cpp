@@ -82,10 +82,14 @@ void writeMemberHeader(Stream& s, const MemberHeader& h, const std::string& name
     writeAll(s, name.data(), name.size());
 }
 
+enum class OnDamage { Raise, End };
+
 // Reads a member header and its name. False when either read comes up short: that is how the end
 // of an archive is found. A header whose fields cannot describe a member (negative name length or
-// sizes) raises EInvalidHeader: skipping a negative size would move backwards and never end.
-bool readMemberHeader(Stream& s, MemberHeader& h, std::string& name) {
+// sizes; skipping a negative size would move backwards and never end) raises EInvalidHeader, or
+// with OnDamage::End counts as the end of the archive: the unbounded listing loops treat bytes
+// after the last member that cannot be a member as trailing data.
+bool readMemberHeader(Stream& s, MemberHeader& h, std::string& name, OnDamage onDamage = OnDamage::Raise) {
     const std::int64_t at = s.position();
     std::array<std::uint8_t, kMemberHeaderSize> b;
     if (!s.readExact(b.data(), b.size())) return false;
@@ -97,9 +101,11 @@ bool readMemberHeader(Stream& s, MemberHeader& h, std::string& name) {
     h.methodCode = b[16];
     h.checksum = get32(b.data() + 17);
     h.locked = get32(b.data() + 21);
-    if (h.nameLength < 0 || h.originalSize < 0 || h.storedSize < 0)
+    if (h.nameLength < 0 || h.originalSize < 0 || h.storedSize < 0) {
+        if (onDamage == OnDamage::End) return false;
         throw EInvalidHeader("Can't recognize compressed file header: damaged member header at offset " +
                              std::to_string(at));
+    }
     name.assign(static_cast<std::size_t>(h.nameLength), '\0'); // at most 32767 bytes
     if (h.nameLength > 0 && !s.readExact(name.data(), name.size())) return false;
     return true;
@@ -504,7 +510,7 @@ void TArchive::ReadStreamContents(Stream& archive, MemberList& list) {
     readArchiveHeaderInto(*this, archive, h, id);
     MemberHeader m;
     std::string name;
-    while (readMemberHeader(archive, m, name)) {
+    while (readMemberHeader(archive, m, name, OnDamage::End)) {
         const std::int64_t dataStart = archive.position();
         const std::int64_t headerPosition = dataStart - kMemberHeaderSize - m.nameLength;
         if (headerPosition > static_cast<std::int64_t>(UINT32_MAX))
@@ -693,7 +699,7 @@ void TArchive::CompressFileList(const std::string& archiveName, std::vector<std:
             }
             MemberHeader m;
             std::string name;
-            while (readMemberHeader(old, m, name)) {
+            while (readMemberHeader(old, m, name, OnDamage::End)) {
                 const std::int64_t dataStart = old.position();
                 if (!listContains(list, name)) {
                     checkDataPresent(old, m, name, dataStart);
