@@ -1,0 +1,116 @@
+#include "fixtures.h"
+#include "project.h"
+
+#include <gtest/gtest.h>
+
+using namespace ql;
+using qltest::RecordingPrompter;
+
+namespace {
+
+struct Folder {
+    QTemporaryDir tmp;
+    QString dir; // drive form
+    Folder() {
+        qltest::writeFile(tmp.path(), "Guide/Index.htm", "<html>");
+        qltest::writeFile(tmp.path(), "Guide/a.gif", "GIF");
+        qltest::writeFile(tmp.path(), "Guide/img/b.gif", "GIF");
+        dir = qltest::driveFolder(tmp.path() + "/Guide");
+    }
+};
+
+} // namespace
+
+TEST(Project, NewProjectFromAHomePage) {
+    Folder f;
+    Project p;
+    RecordingPrompter pr;
+    // A native path with capitals and a drive-form path in lower case start the same project.
+    p.startFromHomePage(f.tmp.path() + "/Guide/Index.htm", kDefaultFileFilter, &pr);
+    EXPECT_EQ(p.options.publicationDir, f.dir);
+    EXPECT_TRUE(p.isUntitled());
+    EXPECT_EQ(p.projectFileName, "Untitled");
+    ASSERT_FALSE(p.tree.lines().isEmpty());
+    EXPECT_EQ(p.tree.lines().front(), "index.htm");
+    EXPECT_EQ(p.homeValue(), f.dir.mid(2) + "index.htm");
+
+    Project q;
+    q.startFromHomePage(f.dir + "index.htm", kDefaultFileFilter, &pr);
+    EXPECT_EQ(q.tree.lines(), p.tree.lines());
+}
+
+TEST(Project, SaveAndReopenKeepsEveryOptionAndTheTree) {
+    Folder f;
+    Project p;
+    p.startFromHomePage(f.dir + "index.htm", kDefaultFileFilter, nullptr);
+    p.options.title = QString::fromUtf8("Gu\u00eda");
+    p.options.search = SearchMode::Both;
+    p.options.searchMethod = SearchMethod::Keywords;
+    p.options.findExclusions = {"img\\x.htm"};
+    p.options.fontColor = 0x00C08000;
+    p.options.logo = "a.gif";
+    p.tree.dropEntry(p.tree.lines().indexOf("a.gif") + 1);
+
+    // Saved under a name with capitals in its folder: the folder resolves on disk.
+    const QString pub = qltest::driveFolder(f.tmp.path()) + "guide\\my.pub";
+    QString err;
+    ASSERT_TRUE(p.grabar(pub, &err)) << err.toStdString();
+    EXPECT_EQ(p.projectFileName, pub);
+    EXPECT_FALSE(p.hayCambios());
+    EXPECT_TRUE(QFile::exists(f.tmp.path() + "/Guide/my.pub"));
+
+    QByteArray bytes;
+    ASSERT_TRUE(readWholeFile(pub, bytes));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_FALSE(bytes.contains("[COMPRESSION]"));
+    EXPECT_TRUE(bytes.contains("[FILES]\r\nindex.htm\r\n"));
+
+    Project q;
+    RecordingPrompter pr;
+    ASSERT_TRUE(q.abrepub(pub, &pr, &err)) << err.toStdString();
+    EXPECT_TRUE(pr.shown.empty());
+    EXPECT_EQ(q.options, p.options);
+    EXPECT_EQ(q.tree.lines(), p.tree.lines());
+    EXPECT_EQ(q.projectFileName, pub);
+    EXPECT_FALSE(q.hayCambios());
+
+    q.options.title = QString::fromUtf8("gu\u00eda"); // a change of letter case is a change
+    EXPECT_TRUE(q.hayCambios());
+}
+
+TEST(Project, OpeningBadFilesLeavesTheProjectAlone) {
+    Folder f;
+    Project p;
+    p.startFromHomePage(f.dir + "index.htm", kDefaultFileFilter, nullptr);
+    p.options.title = "Mine";
+    const Project before = p;
+    qltest::writeFile(f.tmp.path(), "nofiles.pub", "[DIR]\r\nz:\\x\\\r\n[TITLE]\r\nOther\r\n");
+    QString err;
+    EXPECT_FALSE(p.abrepub(qltest::driveFolder(f.tmp.path()) + "nofiles.pub", nullptr, &err));
+    EXPECT_TRUE(err.contains("[FILES]"));
+    EXPECT_FALSE(p.abrepub(qltest::driveFolder(f.tmp.path()) + "absent.pub", nullptr, &err));
+    EXPECT_FALSE(p.abrepub("c:\\books\\x.pub", nullptr, &err));
+    EXPECT_EQ(p.options, before.options);
+    EXPECT_EQ(p.tree.lines(), before.tree.lines());
+}
+
+TEST(Project, OldColourSpaceShowsMessage196AndStillOpens) {
+    QTemporaryDir tmp;
+    qltest::writeFile(tmp.path(), "old.pub",
+                      "[DIR]\r\nc:\\books\\\r\n[TITLE]\r\nT\r\n[FONTCOLOR]\r\ngreen\r\n"
+                      "[LINKCOLOR]\r\nclRed\r\n[FILES]\r\nindex.htm\r\n");
+    Project p;
+    RecordingPrompter pr;
+    ASSERT_TRUE(p.abrepub(qltest::driveFolder(tmp.path()) + "old.pub", &pr));
+    ASSERT_EQ(pr.ids(), std::vector<int>{196});
+    EXPECT_EQ(pr.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(p.options.title, "T");
+    EXPECT_EQ(p.options.linkColor, 0x00FF0000u); // unchanged default
+    EXPECT_EQ(p.tree.lines(), QStringList{"index.htm"});
+    EXPECT_EQ(p.options.publicationDir, "c:\\books\\");
+}
+
+TEST(Project, UntitledAlwaysCountsAsChanged) {
+    Project p;
+    EXPECT_TRUE(p.hayCambios());
+}
