@@ -1,0 +1,307 @@
+// The main window, offscreen: start-up choices, options and texts applied, documents and images
+// served from the archive into the rendering component and its frames, failures.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "frameview.h"
+#include "htmlview.h"
+#include "test_archives.h"
+#include "tform1.h"
+
+using namespace ql;
+using namespace ql::viewer;
+using ql::test::Member;
+
+namespace {
+
+struct Harness {
+    QTemporaryDir dir;
+    QTemporaryDir fontDir;
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+    QStringList dialogs;  // initial folder of every open dialog shown
+    QString dialogAnswer; // what the dialog returns
+    int terminated = 0;
+
+    QString file(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    void start(const QStringList& args, const QString& exeFolder = QString())
+    {
+        form = std::make_unique<TForm1>(args, exeFolder.isEmpty() ? dir.path() : exeFolder,
+                                        FontInstaller(fontDir.path(), [](const QString&) { return true; }));
+        form->openTimer()->stop();
+        form->chooseFile = [this](const QString& folder) {
+            dialogs << folder;
+            return dialogAnswer;
+        };
+        form->showMessage = [this](int, const QString& text) { messages << text; };
+        form->terminate = [this] { ++terminated; };
+        form->openbtnClick();
+        QApplication::processEvents();
+    }
+
+    QString frameText(const char* frame) const
+    {
+        THtmlView* v = form->viewer()->FrameViewer(QString::fromUtf8(frame));
+        return v ? v->toPlainText() : QStringLiteral("<no frame>");
+    }
+    QString pageText() const
+    {
+        THtmlView* v = form->viewer()->MainViewer();
+        return v ? v->toPlainText() : QStringLiteral("<frame set>");
+    }
+    template <class W>
+    W* child(const char* name) const { return form->findChild<W*>(QString::fromUtf8(name)); }
+    bool menuShown(const char* name) const { return child<QMenu>(name)->menuAction()->isVisible(); }
+};
+
+const std::vector<Member> kSite = {
+    {"\\pub\\index.htm", "<html><head><title>Home</title></head><body><p>Home page text</p></body></html>"},
+    {"\\pub\\help.htm", "<html><body>help</body></html>"},
+};
+
+} // namespace
+
+TEST(ViewerWindow, OpensThePublicationNamedOnTheCommandLine)
+{
+    Harness h;
+    const QString pub = h.file("guide.htz");
+    test::writePublication(pub.toStdString(), kSite, {{"TITLE", "My Guide"}});
+    h.start({pub, QStringLiteral("QL")}, QStringLiteral("/nonexistent-program-folder"));
+    EXPECT_TRUE(h.dialogs.isEmpty());
+    EXPECT_TRUE(h.messages.isEmpty()) << h.messages.join('\n').toStdString();
+    EXPECT_EQ(h.form->dialogInitialFolder(), h.dir.path());
+    EXPECT_TRUE(h.form->loaded());
+    EXPECT_EQ(h.form->openCount(), 1);
+    EXPECT_EQ(h.form->windowTitle(), QStringLiteral("My Guide"));
+    EXPECT_TRUE(h.pageText().contains(QStringLiteral("Home page text")));
+    EXPECT_EQ(h.form->viewer()->DocumentTitle(), QStringLiteral("Home"));
+    EXPECT_TRUE(h.child<QAction>("Helpindex1")->isVisible());
+}
+
+TEST(ViewerWindow, StartupWithoutAUsablePublicationShowsTheDialog)
+{
+    // Two publications beside the program and no argument: the dialog starts in the program's folder.
+    Harness h;
+    test::writePublication(h.file("a.htz").toStdString(), kSite);
+    test::writePublication(h.file("b.htz").toStdString(), kSite);
+    h.dialogAnswer = h.file("b.htz");
+    h.start({});
+    EXPECT_EQ(h.dialogs, QStringList{h.dir.path()});
+    EXPECT_TRUE(h.form->loaded());
+    EXPECT_EQ(h.terminated, 0);
+
+    // A path that does not exist: the dialog; cancelling it before anything opened ends the program.
+    Harness g;
+    g.start({g.file("missing.htz")});
+    EXPECT_EQ(g.dialogs.size(), 1);
+    EXPECT_EQ(g.terminated, 1);
+    EXPECT_FALSE(g.form->loaded());
+}
+
+TEST(ViewerWindow, UnreadableArchiveGivesAMessageAndTheDialog)
+{
+    Harness h;
+    const QString junk = h.file("junk.htz");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not an archive at all");
+    }
+    h.start({junk});
+    ASSERT_EQ(h.messages.size(), 1);
+    EXPECT_FALSE(h.messages.first().isEmpty());
+    EXPECT_EQ(h.dialogs.size(), 1);
+    EXPECT_EQ(h.terminated, 1);
+
+    // A publication whose options cannot be used is reported the same way.
+    Harness g;
+    const QString bad = g.file("bad.htz");
+    test::writePublication(bad.toStdString(), kSite, {{"FONTSIZE", "huge"}});
+    g.start({bad});
+    ASSERT_EQ(g.messages.size(), 1);
+    EXPECT_TRUE(g.messages.first().contains(QStringLiteral("huge")));
+    EXPECT_EQ(g.dialogs.size(), 1);
+}
+
+TEST(ViewerWindow, OptionsDecideMenusToolbarAndStatusBar)
+{
+    struct Case {
+        std::vector<std::pair<QByteArray, QByteArray>> options;
+        bool menus, toolbar, status, copy, open, print;
+    };
+    const Case cases[] = {
+        {{}, true, true, true, true, true, true},
+        {{{"BLIND", "ON"}}, false, false, true, true, true, true},
+        {{{"STATUS", "OFF"}, {"COPYBTN", "OFF"}}, true, true, false, false, true, true},
+        {{{"OPENBUT", "OFF"}, {"PRINTBUT", "OFF"}}, true, true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        const QString pub = h.file("p.htz");
+        test::writePublication(pub.toStdString(), kSite, c.options);
+        h.start({pub});
+        ASSERT_TRUE(h.form->loaded());
+        const std::string label = c.options.empty() ? "defaults" : c.options.front().first.toStdString();
+        for (const char* m : {"File1", "Edit1", "Navigate1", "Options1", "Help1"})
+            EXPECT_EQ(h.menuShown(m), c.menus) << label << " " << m;
+        EXPECT_EQ(!h.child<QWidget>("Panel2")->isHidden(), c.toolbar) << label;
+        EXPECT_EQ(!h.child<QWidget>("Panel1")->isHidden(), c.status) << label;
+        EXPECT_EQ(h.child<QAction>("CopyItem")->isVisible(), c.copy) << label;
+        EXPECT_EQ(h.child<QAction>("SelectAllItem")->isVisible(), c.copy) << label;
+        EXPECT_EQ(h.form->viewer()->NoSelect(), !c.copy) << label;
+        EXPECT_EQ(h.child<QAction>("Open1")->isVisible(), c.open) << label;
+        EXPECT_EQ(h.child<QAction>("Print1")->isVisible(), c.print) << label;
+        EXPECT_EQ(!h.child<QToolButton>("printbtn")->isHidden(), c.print) << label;
+        // The size buttons close up when the print button is hidden.
+        auto* print = h.child<QToolButton>("printbtn");
+        auto* fontM = h.child<QToolButton>("FontMBtn");
+        EXPECT_EQ(fontM->x(), c.print ? print->x() + print->width() : print->x()) << label;
+        EXPECT_EQ(h.child<QToolButton>("FontPbtn")->x(), fontM->x() + fontM->width()) << label;
+    }
+}
+
+TEST(ViewerWindow, LanguageChoosesCaptionsAndButtonWidths)
+{
+    const struct {
+        const char* language;
+        const char16_t* file;
+        const char16_t* home;
+        int width;
+    } cases[] = {
+        {"EN", u"&File", u"Home", 45},
+        {"SP", u"Archivo", u"Inicial", 45},
+        {"DU", u"&Bestand", u"Startpagina", 60},
+        {"FR", u"&File", u"Home", 45},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        const QString pub = h.file("p.htz");
+        test::writePublication(pub.toStdString(), kSite, {{"LANGUAGE", c.language}});
+        h.start({pub});
+        EXPECT_EQ(h.child<QMenu>("File1")->title(), QString::fromUtf16(c.file)) << c.language;
+        auto* home = h.child<QToolButton>("homebutton");
+        EXPECT_EQ(home->text(), QString::fromUtf16(c.home)) << c.language;
+        EXPECT_EQ(home->width(), c.width) << c.language;
+        EXPECT_EQ(h.child<QToolButton>("backbutton")->x(), home->x() + c.width) << c.language;
+        EXPECT_EQ(h.form->viewer()->OnTextLookup(99), h.form->obs(99));
+    }
+}
+
+TEST(ViewerWindow, VgaGivesAFixedCentredWindow)
+{
+    Harness h;
+    const QString pub = h.file("p.htz");
+    test::writePublication(pub.toStdString(), kSite, {{"VGA", "ON"}});
+    h.start({pub});
+    const QRect screen = h.form->screen()->geometry();
+    if (screen.width() <= 640) GTEST_SKIP() << "screen too small for the centred case";
+    EXPECT_EQ(h.form->size(), QSize(640, 480));
+    EXPECT_EQ(h.form->minimumSize(), h.form->maximumSize());
+    EXPECT_EQ(h.form->x(), (screen.width() - 640) / 2);
+    EXPECT_EQ(h.form->y(), (screen.height() - 480) / 2);
+}
+
+TEST(ViewerWindow, FramesGetTheirDocumentsFromTheArchive)
+{
+    Harness h;
+    const QString pub = h.file("f.htz");
+    test::writePublication(pub.toStdString(), {
+        {"\\pub\\index.htm", "<html><frameset cols=\"30%,*\"><frame name=\"nav\" src=\"nav.htm\">"
+                             "<frame name=\"main\" src=\"pages/first.htm\"></frameset></html>"},
+        {"\\pub\\nav.htm", "<html><body><a href=\"pages/second.htm\" target=\"main\">second</a></body></html>"},
+        {"\\pub\\pages\\first.htm", "<html><body>First page body</body></html>"},
+        {"\\pub\\pages\\second.htm", "<html><body>Second page body<img src=\"../img/dot.gif\"></body></html>"},
+        {"\\pub\\img\\dot.gif", "GIF89a", 0},
+    });
+    h.start({pub});
+    ASSERT_TRUE(h.form->viewer()->IsFrameSet());
+    EXPECT_TRUE(h.frameText("nav").contains(QStringLiteral("second")));
+    EXPECT_TRUE(h.frameText("main").contains(QStringLiteral("First page body")));
+
+    h.form->viewer()->LoadTargetFromFile(QStringLiteral("pages/second.htm"), QStringLiteral("main"));
+    QApplication::processEvents();
+    EXPECT_TRUE(h.frameText("main").contains(QStringLiteral("Second page body")));
+    EXPECT_TRUE(h.frameText("nav").contains(QStringLiteral("second")));
+
+    // "_top" and unknown frame names replace the whole view.
+    h.form->viewer()->LoadTargetFromFile(QStringLiteral("first.htm"), QStringLiteral("nowhere"));
+    QApplication::processEvents();
+    EXPECT_FALSE(h.form->viewer()->IsFrameSet());
+    EXPECT_TRUE(h.pageText().contains(QStringLiteral("First page body")));
+}
+
+TEST(ViewerWindow, ImageRequestsGetExactlyTheMembersBytes)
+{
+    Harness h;
+    const QString pub = h.file("i.htz");
+    QByteArray big(10000, 'B'), small(2000, 's');
+    big.replace(0, 6, "GIF89a");
+    small.replace(0, 6, "GIF87a");
+    std::vector<Member> members = kSite;
+    members.push_back({"\\pub\\images\\big.gif", big, 0});
+    members.push_back({"\\pub\\images\\small.gif", small, 2});
+    test::writePublication(pub.toStdString(), members);
+    h.start({pub});
+    EXPECT_EQ(h.form->viewerImageRequest(QStringLiteral("Images/Big.GIF")), std::optional<QByteArray>(big));
+    EXPECT_EQ(h.form->viewerImageRequest(QStringLiteral("images/small.gif")), std::optional<QByteArray>(small));
+    EXPECT_EQ(h.form->viewerImageRequest(QStringLiteral("missing.gif")), std::nullopt);
+    EXPECT_EQ(h.form->viewerStreamRequest(QStringLiteral("config.ttt")), std::nullopt);
+}
+
+TEST(ViewerWindow, DamagedPageShowsAnErrorInPlaceAndTheViewerGoesOn)
+{
+    Harness h;
+    const QString pub = h.file("d.htz");
+    QByteArray page;
+    for (int i = 0; i < 3000; ++i) page += "<p>paragraph " + QByteArray::number(i) + "</p>\n";
+    test::writePublication(pub.toStdString(), {{"\\pub\\index.htm", "<html><body>Home page text</body></html>"},
+                                               {"\\pub\\broken.htm", page}});
+    // Damage the coded bytes of the last member.
+    {
+        QFile f(pub);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 at = f.size() - 400;
+        f.seek(at);
+        QByteArray chunk = f.read(200);
+        for (char& c : chunk) c = static_cast<char>(c ^ 0x33);
+        f.seek(at);
+        f.write(chunk);
+    }
+    h.start({pub});
+    ASSERT_TRUE(h.form->loaded());
+    h.form->viewer()->LoadFromFile(QStringLiteral("broken.htm"));
+    QApplication::processEvents();
+    const QString shown = h.pageText();
+    EXPECT_FALSE(shown.contains(QStringLiteral("paragraph 2999")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("broken.htm"))) << shown.toStdString();
+    // Still serving.
+    h.form->viewer()->LoadFromFile(QStringLiteral("index.htm"));
+    QApplication::processEvents();
+    EXPECT_TRUE(h.pageText().contains(QStringLiteral("Home page text")));
+}
+
+TEST(ViewerWindow, ExpandedFilesGoToAPrivateFolderRemovedOnClose)
+{
+    Harness h;
+    const QString pub = h.file("t.htz");
+    std::vector<Member> members = kSite;
+    members.push_back({"\\pub\\sounds\\chime.wav", "RIFF....WAVE", 0});
+    test::writePublication(pub.toStdString(), members);
+    h.start({pub});
+    const QString folder = h.form->tempFolder();
+    EXPECT_EQ(QFile(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    const QString path = h.form->expandToTemp("\\pub\\sounds\\chime.wav");
+    EXPECT_EQ(path, folder + QStringLiteral("/chime.wav"));
+    EXPECT_TRUE(QFile::exists(path));
+    h.form->close();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(folder));
+}

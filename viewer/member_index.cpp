@@ -1,0 +1,129 @@
+#include "member_index.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "names.h"
+
+namespace ql::viewer {
+
+namespace {
+
+bool endsWith(const std::string& s, const char* suffix)
+{
+    const std::string t(suffix);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+bool isServed(const std::string& name)
+{
+    return name != "config.ttt" && name != "index.ttt" && name != "indexPal.ttt" && !endsWith(name, ".ttf");
+}
+
+void fileStamp(const FileStream& file, std::int64_t& size, std::int64_t& mtimeNs)
+{
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0) {
+        size = -1;
+        mtimeNs = -1;
+        return;
+    }
+    size = st.st_size;
+    mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+void MemberIndex::clear()
+{
+    path_.clear();
+    fileSize_ = fileMtimeNs_ = -1;
+    listing_.clear();
+    served_.clear();
+    byName_.clear();
+    byFilePart_.clear();
+}
+
+void MemberIndex::open(const std::string& nativePath)
+{
+    clear();
+    FileStream file(nativePath, FileStream::Mode::ReadExclusive);
+    path_ = nativePath;
+    relist(file);
+}
+
+void MemberIndex::relist(FileStream& file)
+{
+    MemberList list;
+    file.seek(0);
+    archive_.ReadStreamContents(file, list);
+    listing_ = std::move(list);
+    served_.clear();
+    byName_.clear();
+    byFilePart_.clear();
+    for (std::size_t i = 0; i < listing_.size(); ++i) {
+        const std::string& name = listing_[i].first;
+        byName_.emplace(name, i); // first one wins
+        if (!isServed(name)) continue;
+        served_.push_back(name);
+        byFilePart_.emplace(memberFileNamePart(name), i);
+    }
+    fileStamp(file, fileSize_, fileMtimeNs_);
+}
+
+void MemberIndex::refreshIfChanged(FileStream& file)
+{
+    std::int64_t size = 0, mtime = 0;
+    fileStamp(file, size, mtime);
+    if (size != fileSize_ || mtime != fileMtimeNs_) relist(file);
+}
+
+std::string MemberIndex::obtienefile(const QString& requested) const
+{
+    const QByteArray key = nombre(requested).toUtf8();
+    const auto it = byFilePart_.find(std::string(key.constData(), static_cast<std::size_t>(key.size())));
+    return it == byFilePart_.end() ? std::string() : listing_[it->second].first;
+}
+
+const TMemberInfo* MemberIndex::info(const std::string& memberName) const
+{
+    const auto it = byName_.find(memberName);
+    return it == byName_.end() ? nullptr : &listing_[it->second].second;
+}
+
+void MemberIndex::expand(const std::string& memberName, Stream& dest)
+{
+    if (path_.empty()) throw EFileError("No publication is open");
+    FileStream file(path_, FileStream::Mode::ReadExclusive);
+    refreshIfChanged(file);
+    const TMemberInfo* member = info(memberName);
+    if (!member) throw EArchiveError("Member not found in " + path_ + ": " + memberName);
+    if (member->OriginalSize < 0 || member->OriginalSize > kMaxMemberInMemory)
+        throw EInvalidHeader("Member too large to expand: " + memberName);
+    archive_.expandMemberAt(file, *member, dest);
+}
+
+std::string MemberIndex::expandToFolder(const std::string& memberName, const std::string& folder)
+{
+    const std::string bare = safeBareName(memberName);
+    if (bare.empty()) throw EFileError("Member has no usable file name: " + memberName);
+    if (path_.empty()) throw EFileError("No publication is open");
+    FileStream file(path_, FileStream::Mode::ReadExclusive);
+    refreshIfChanged(file);
+    const TMemberInfo* member = info(memberName);
+    if (!member) throw EArchiveError("Member not found in " + path_ + ": " + memberName);
+    std::string target = folder;
+    if (target.empty() || target.back() != '/') target += '/';
+    target += bare;
+    try {
+        FileStream out(target, FileStream::Mode::Create);
+        archive_.expandMemberAt(file, *member, out);
+    } catch (...) {
+        std::remove(target.c_str());
+        throw;
+    }
+    return target;
+}
+
+} // namespace ql::viewer
