@@ -77,15 +77,20 @@ TArchive makeArchive(const Args& args) {
     return archive;
 }
 
-// The native path of an archive named on the command line (native or drive form).
-std::string nativeArchivePath(const std::string& name) {
+// Paths on the command line may be native ("/home/ann/x.htz", "x.htz") or drive form
+// ("z:\home\ann\x.htz"); the platform layer converts between them.
+std::string nativePathOf(const std::string& name) {
     auto native = platform::resolve(name);
     if (!native || native->empty()) throw CommandError(name + ": names no file on this machine");
     return *native;
 }
 
+std::string driveFormOf(const std::string& name) {
+    return platform::isDriveForm(name) ? platform::toLowerAscii(name) : platform::toDriveForm(name);
+}
+
 MemberList listMembers(TArchive& archive, const std::string& archiveName, ArchiveHeader* header = nullptr) {
-    FileStream file(nativeArchivePath(archiveName), FileStream::Mode::ReadExclusive);
+    FileStream file(nativePathOf(archiveName), FileStream::Mode::ReadExclusive);
     // Validates the header even when the file is too short to hold a member.
     ArchiveHeader h = archive.readArchiveHeader(file);
     if (header) *header = h;
@@ -158,7 +163,7 @@ int runCat(const Args& args, Context& ctx) {
     if (!hasMember(listMembers(archive, archiveName), member))
         throw CommandError(archiveName + ": no member named '" + member + "'");
     OstreamSink sink(ctx.out);
-    archive.ExpandMemberToStream(nativeArchivePath(archiveName), sink, member);
+    archive.ExpandMemberToStream(nativePathOf(archiveName), sink, member);
     return kExitOk;
 }
 
@@ -180,8 +185,9 @@ int runExtract(const Args& args, Context& ctx) {
         for (const auto& entry : members) wanted.push_back(entry.first);
 
     std::error_code ec;
-    fs::create_directories(*dirOption, ec);
-    const fs::path dir = fs::absolute(*dirOption, ec).lexically_normal();
+    const std::string dirNative = nativePathOf(*dirOption);
+    fs::create_directories(dirNative, ec);
+    const fs::path dir = fs::absolute(dirNative, ec).lexically_normal();
     if (ec || !fs::is_directory(dir)) throw CommandError(*dirOption + ": cannot create the folder");
     std::string base = dir.string();
     if (base.size() > 1 && base.back() == '/') base.pop_back();
@@ -209,7 +215,7 @@ int runExtract(const Args& args, Context& ctx) {
         target = path;
     };
     std::vector<std::string> written = wanted;
-    archive.ExpandFileList(nativeArchivePath(archiveName), &written);
+    archive.ExpandFileList(nativePathOf(archiveName), &written);
     if (!failure.empty()) throw CommandError(failure);
     for (const auto& path : written) ctx.out << path << "\n";
     return kExitOk;
@@ -236,21 +242,22 @@ int runAdd(const Args& args, Context& ctx) {
     TArchive archive = makeArchive(args);
     if (auto target = args.value("--target-path")) {
         if (target->empty()) throw UsageError("--target-path needs a folder");
-        archive.setTargetPath(platform::toDriveForm(*target));
+        archive.setTargetPath(driveFormOf(*target));
     }
-    const fs::path archivePath = nativeArchivePath(archiveName);
+    const fs::path archivePath = nativePathOf(archiveName);
     // Check every source first: the archive operation would otherwise stop half-way through.
     std::vector<std::string> list;
     for (auto it = args.positional.begin() + 1; it != args.positional.end(); ++it) {
         std::error_code ec;
-        if (!fs::exists(*it, ec)) throw CommandError(*it + ": no such file");
-        if (!fs::is_regular_file(*it, ec)) throw CommandError(*it + ": not a regular file");
-        if (!std::ifstream(*it, std::ios::binary)) throw CommandError(*it + ": cannot be read");
-        if (isArchiveItself(*it, archivePath)) {
+        const std::string native = nativePathOf(*it);
+        if (!fs::exists(native, ec)) throw CommandError(*it + ": no such file");
+        if (!fs::is_regular_file(native, ec)) throw CommandError(*it + ": not a regular file");
+        if (!std::ifstream(native, std::ios::binary)) throw CommandError(*it + ": cannot be read");
+        if (isArchiveItself(native, archivePath)) {
             ctx.err << "qlpub add: skipping '" << *it << "': it is the archive itself\n";
             continue;
         }
-        list.push_back(platform::toDriveForm(*it));
+        list.push_back(driveFormOf(*it));
     }
     if (list.empty()) throw CommandError("nothing to add");
     archive.CompressFileList(archivePath.string(), list, method);
@@ -272,7 +279,7 @@ int runAddStream(const Args& args, Context& ctx) {
     }
     if (ctx.in.bad()) throw CommandError("standard input: read error");
     source.seek(0);
-    archive.CompressStreamMember(nativeArchivePath(args.positional[0]), source, method, args.positional[1]);
+    archive.CompressStreamMember(nativePathOf(args.positional[0]), source, method, args.positional[1]);
     return kExitOk;
 }
 
@@ -282,7 +289,7 @@ int runVerify(const Args& args, Context& ctx) {
     requirePositional(args, 1, 1);
     const std::string& archiveName = args.positional[0];
     TArchive archive = makeArchive(args);
-    FileStream file(nativeArchivePath(archiveName), FileStream::Mode::ReadExclusive);
+    FileStream file(nativePathOf(archiveName), FileStream::Mode::ReadExclusive);
     // The archive operations take a file shorter than a header for an empty archive (they turn it
     // into one when they write); verifying one must not pass it as sound.
     if (file.size() > 0 && file.size() < 21)

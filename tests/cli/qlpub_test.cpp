@@ -253,6 +253,18 @@ TEST_F(Qlpub, AddWithoutTargetPathStoresTheFullPathInDriveForm) {
     EXPECT_EQ(members[0].toObject()["name"].toString().toStdString(), expected);
 }
 
+TEST_F(Qlpub, DriveFormArguments) {
+    writeFile(dir_ / "Sub" / "Page.htm", "text");
+    std::string drive = "Z:" + dir_.string(); // the letters' case does not matter
+    for (auto& c : drive) c = c == '/' ? '\\' : c;
+    Result r = qlpub({"add", drive + "\\pub.htz", drive + "\\sub\\page.htm", "--target-path", drive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "sub\\page.htm\n");
+    r = qlpub({"extract", drive + "\\PUB.htz", "-C", drive + "\\out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir_ / "out" / "sub" / "page.htm"), "text");
+}
+
 TEST_F(Qlpub, ListHeaderJson) {
     ASSERT_EQ(qlpub({"add-stream", archive_, "a.txt"}, "hello hello hello").status, 0);
     ASSERT_EQ(qlpub({"add-stream", archive_, "b.txt", "--method", "0"}, "xyz").status, 0);
