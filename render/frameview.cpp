@@ -1,0 +1,885 @@
+#include "frameview.h"
+
+#include "htmlsupport.h"
+#include "htmlview_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace ql {
+
+namespace {
+
+constexpr int kMaxLiveFrames = 256;
+constexpr qint64 kMaxDiskDocument = 64 * 1024 * 1024;
+
+// A splitter that takes its part sizes from frame-set size specs (pixels, percent, "*") each time
+// it is resized, until the reader drags one of its handles.
+class FrameSplitter : public QSplitter {
+public:
+    FrameSplitter(Qt::Orientation orientation, QList<html::SizeSpec> specs, QWidget* parent)
+        : QSplitter(orientation, parent), specs_(std::move(specs))
+    {
+        setChildrenCollapsible(false);
+        connect(this, &QSplitter::splitterMoved, this, [this] { userMoved_ = true; });
+    }
+    void applySpecs()
+    {
+        if (userMoved_ || count() == 0)
+            return;
+        const int extent = orientation() == Qt::Horizontal ? width() : height();
+        const int total = extent - handleWidth() * (count() - 1);
+        QList<html::SizeSpec> specs = specs_;
+        while (specs.size() < count())
+            specs << html::SizeSpec{};
+        specs = specs.mid(0, count());
+        setSizes(html::splitSizes(specs, std::max(total, 0)));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        applySpecs();
+    }
+
+private:
+    QList<html::SizeSpec> specs_;
+    bool userMoved_ = false;
+};
+
+void retireWidget(QWidget* w)
+{
+    // The widget (or one of its views) may be the one whose signal led here: never delete it now.
+    if (!w)
+        return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
+} // namespace
+
+struct FrameSlot;
+
+struct FrameSetNode {
+    QString docName;          // the document the set was read from; frame sources resolve against it
+    QWidget* widget = nullptr; // outermost splitter of the set
+    std::vector<std::unique_ptr<FrameSlot>> frames;
+    FrameSlot* owner = nullptr; // the frame holding this set (nullptr for the whole view's set)
+};
+
+struct FrameSlot {
+    explicit FrameSlot(int& live) : liveCount(live) { ++liveCount; }
+    ~FrameSlot() { --liveCount; }
+    int& liveCount;
+    QString name;
+    QString path; // position in the tree, "0/2/1"
+    bool scrolling = true;
+    QWidget* container = nullptr;
+    QPointer<THtmlView> view;
+    std::unique_ptr<FrameSetNode> nested;
+    bool inlineSet = false; // nested set written in the parent document itself
+    FrameSetNode* parent = nullptr;
+};
+
+struct TFrameView::Impl {
+    struct FrameState {
+        QString path;
+        QString doc;
+        int position = 0;
+    };
+    struct ViewState {
+        QString top;
+        QString topText; // document text when the whole view was loaded from a string
+        bool fromText = false;
+        int topPosition = 0;
+        std::vector<FrameState> frames;
+    };
+    struct Defaults {
+        bool viewImages = true;
+        QString fontName = QStringLiteral("Times New Roman");
+        QString preFontName = QStringLiteral("Courier New");
+        int fontSize = 12;
+        QColor fontColor = QColor(Qt::black);
+        QColor hotSpotColor = QColor(Qt::blue);
+        QColor background = QColor(Qt::white);
+        bool noSelect = false;
+        QString baseFolder;
+    };
+
+    TFrameView* q = nullptr;
+    QVBoxLayout* layout = nullptr;
+    Defaults defaults;
+    QPointer<THtmlView> mainView;
+    std::unique_ptr<FrameSetNode> topSet;
+    QString topName;
+    QString topTitle;
+    QString topText;
+    bool topFromText = false;
+    QPointer<THtmlView> active;
+    html::HistoryList<ViewState> history{0};
+    int busyDepth = 0;
+    int liveFrames = 0;
+
+    void busy(bool on)
+    {
+        if (on) {
+            if (busyDepth++ == 0 && q->OnProcessing)
+                q->OnProcessing(true);
+        } else if (busyDepth > 0 && --busyDepth == 0 && q->OnProcessing) {
+            q->OnProcessing(false);
+        }
+    }
+
+    std::optional<QByteArray> diskFetch(const QString& name) const
+    {
+        const QString folder = defaults.baseFolder.isEmpty() ? QDir::currentPath() : defaults.baseFolder;
+        QFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDiskDocument)
+            return std::nullopt;
+        return file.readAll();
+    }
+
+    std::optional<QByteArray> fetch(const QString& name, QString& error) const
+    {
+        error.clear();
+        if (!q->OnStreamRequest)
+            return diskFetch(name);
+        try {
+            return q->OnStreamRequest(name);
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+            if (error.isEmpty())
+                error = QStringLiteral("error");
+            return std::nullopt;
+        }
+    }
+
+    void applyDefaults(THtmlView* v) const
+    {
+        v->setBaseFolder(defaults.baseFolder);
+        v->setNoSelect(defaults.noSelect);
+        v->d_->viewImages = defaults.viewImages;
+        v->d_->fontName = defaults.fontName;
+        v->d_->preFontName = defaults.preFontName;
+        v->d_->fontSize = defaults.fontSize;
+        v->d_->fontColor = defaults.fontColor;
+        v->d_->hotSpotColor = defaults.hotSpotColor;
+        v->d_->background = defaults.background;
+        v->d_->history.setMaxCount(history.maxCount());
+        v->d_->relayout();
+        v->d_->applyDefaults();
+    }
+
+    template <typename F>
+    void forEachView(F f) const
+    {
+        if (mainView)
+            f(mainView.data());
+        forEachSlot([&](FrameSlot* s) {
+            if (s->view)
+                f(s->view.data());
+        });
+    }
+
+    template <typename F>
+    void forEachSlot(F f) const
+    {
+        if (topSet)
+            walk(topSet.get(), f);
+    }
+
+    template <typename F>
+    static void walk(FrameSetNode* set, F& f)
+    {
+        for (auto& s : set->frames) {
+            f(s.get());
+            if (s->nested)
+                walk(s->nested.get(), f);
+        }
+    }
+
+    FrameSlot* findSlot(const QString& name) const
+    {
+        if (name.trimmed().isEmpty())
+            return nullptr;
+        FrameSlot* found = nullptr;
+        forEachSlot([&](FrameSlot* s) {
+            if (!found && s->name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                found = s;
+        });
+        return found;
+    }
+
+    FrameSlot* slotByPath(const QString& path) const
+    {
+        FrameSlot* found = nullptr;
+        forEachSlot([&](FrameSlot* s) {
+            if (!found && s->path == path)
+                found = s;
+        });
+        return found;
+    }
+
+    FrameSlot* slotOfView(const THtmlView* v) const
+    {
+        FrameSlot* found = nullptr;
+        forEachSlot([&](FrameSlot* s) {
+            if (!found && s->view == v)
+                found = s;
+        });
+        return found;
+    }
+
+    THtmlView* makeView(QWidget* parent, bool inFrame)
+    {
+        auto* v = new THtmlView(parent);
+        v->setObjectName(inFrame ? QStringLiteral("frameViewer") : QStringLiteral("mainViewer"));
+        v->d_->inFrame = inFrame;
+        applyDefaults(v);
+        v->OnStreamRequest = [this](const QString& n) -> std::optional<QByteArray> {
+            QString error;
+            auto r = fetch(n, error);
+            if (!r && !error.isEmpty())
+                throw std::runtime_error(error.toStdString());
+            return r;
+        };
+        v->OnImageRequest = [this](const QString& n) -> std::optional<QByteArray> {
+            if (q->OnImageRequest)
+                return q->OnImageRequest(n);
+            if (!q->OnStreamRequest && !q->OnBitmapRequest)
+                return diskFetch(n);
+            return std::nullopt;
+        };
+        v->OnBitmapRequest = [this](const QString& n) {
+            return q->OnBitmapRequest ? q->OnBitmapRequest(n) : QImage();
+        };
+        v->OnHotSpotTargetClick = [this](const QString& t, const QString& u, bool& h) {
+            if (q->OnHotSpotTargetClick)
+                q->OnHotSpotTargetClick(t, u, h);
+        };
+        v->OnHotSpotClick = [this](const QString& u, bool& h) {
+            if (q->OnHotSpotClick)
+                q->OnHotSpotClick(u, h);
+        };
+        v->OnHotSpotTargetCovered = [this](const QString& t, const QString& u) {
+            if (q->OnHotSpotTargetCovered)
+                q->OnHotSpotTargetCovered(t, u);
+        };
+        v->OnProcessing = [this](bool b) { busy(b); };
+        v->OnMouseMove = [this](QWidget* w, Qt::KeyboardModifiers m, QPoint p) {
+            if (q->OnMouseMove)
+                q->OnMouseMove(w, m, p);
+        };
+        v->OnMouseUp = [this](QWidget* w, Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) {
+            if (q->OnMouseUp)
+                q->OnMouseUp(w, b, m, p);
+        };
+        v->OnSoundRequest = [this](const QString& t) {
+            if (q->OnSoundRequest)
+                q->OnSoundRequest(t);
+        };
+        v->OnImageSize = [this](const QString& n, int& w, int& h) {
+            if (q->OnImageSize)
+                q->OnImageSize(n, w, h);
+        };
+        v->OnTextLookup = [this](int id) {
+            if (q->OnTextLookup)
+                return q->OnTextLookup(id);
+            return id == 99 ? QStringLiteral("Forward in Frame") : id == 100 ? QStringLiteral("Back in Frame") : QString();
+        };
+        v->d_->router = [this](THtmlView* from, const QString& target, const QString& href) {
+            routeClick(from, target, href);
+        };
+        QObject::connect(v, &THtmlView::activated, q, [this](THtmlView* from) { active = from; });
+        return v;
+    }
+
+    void dropActiveIfGone()
+    {
+        if (active && !q->isAncestorOf(active))
+            active = nullptr;
+    }
+
+    // Shows a single document in the whole view (the frame set, if any, is retired).
+    THtmlView* ensureMainView()
+    {
+        if (topSet) {
+            retireWidget(topSet->widget);
+            topSet.reset();
+        }
+        if (!mainView) {
+            mainView = makeView(q, false);
+            layout->addWidget(mainView);
+        }
+        active = mainView;
+        return mainView;
+    }
+
+    void setTopSet(const html::FrameNode& spec, const QString& docName)
+    {
+        if (mainView) {
+            retireWidget(mainView);
+            mainView = nullptr;
+        }
+        if (topSet) {
+            retireWidget(topSet->widget);
+            topSet.reset();
+        }
+        active = nullptr;
+        topSet = buildSet(spec, docName, nullptr, q, QString());
+        layout->addWidget(topSet->widget);
+        loadFrames(topSet.get());
+    }
+
+    // Builds the widgets of a set; frame documents are loaded afterwards by loadFrames.
+    std::unique_ptr<FrameSetNode> buildSet(const html::FrameNode& spec, const QString& docName, FrameSlot* owner,
+                                          QWidget* parent, const QString& pathPrefix)
+    {
+        auto set = std::make_unique<FrameSetNode>();
+        set->docName = docName;
+        set->owner = owner;
+        const QList<html::SizeSpec> rows =
+            spec.rows.isEmpty() ? QList<html::SizeSpec>{} : html::parseSizeList(spec.rows.join(QLatin1Char(',')));
+        QList<html::SizeSpec> cols =
+            spec.cols.isEmpty() ? QList<html::SizeSpec>{} : html::parseSizeList(spec.cols.join(QLatin1Char(',')));
+        const int nRows = rows.isEmpty() ? 1 : static_cast<int>(rows.size());
+        if (!cols.isEmpty() && nRows * cols.size() > html::kMaxFramesPerSet)
+            cols = cols.mid(0, std::max(1, html::kMaxFramesPerSet / nRows));
+        const int nCols = cols.isEmpty() ? 1 : static_cast<int>(cols.size());
+
+        auto makeSplitter = [&](Qt::Orientation o, const QList<html::SizeSpec>& specs, QWidget* p) {
+            auto* s = new FrameSplitter(o, specs.isEmpty() ? QList<html::SizeSpec>{html::SizeSpec{}} : specs, p);
+            s->setObjectName(QStringLiteral("frameSet"));
+            if (spec.border == 0)
+                s->setHandleWidth(1);
+            return s;
+        };
+        const int depth = static_cast<int>(pathPrefix.count(QLatin1Char('/')));
+        int cell = 0;
+        auto addCell = [&](QSplitter* splitter) {
+            const html::FrameNode* child =
+                cell < static_cast<int>(spec.children.size()) ? &spec.children[static_cast<size_t>(cell)] : nullptr;
+            auto slot = std::make_unique<FrameSlot>(liveFrames);
+            slot->path = pathPrefix + QString::number(cell);
+            slot->parent = set.get();
+            slot->container = new QWidget(splitter);
+            slot->container->setObjectName(QStringLiteral("frame"));
+            auto* l = new QVBoxLayout(slot->container);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(0);
+            splitter->addWidget(slot->container);
+            if (child && child->isSet && depth + 1 < html::kMaxFrameDepth) {
+                slot->inlineSet = true;
+                slot->nested = buildSet(*child, docName, slot.get(), slot->container, slot->path + QLatin1Char('/'));
+                l->addWidget(slot->nested->widget);
+            } else {
+                if (child && !child->isSet) {
+                    slot->name = child->name;
+                    slot->scrolling = child->scrolling;
+                }
+                slot->view = makeView(slot->container, true);
+                if (!slot->scrolling) {
+                    slot->view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                    slot->view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                }
+                l->addWidget(slot->view);
+                if (child && child->noResize) {
+                    const int index = splitter->indexOf(slot->container);
+                    for (int h : {index, index + 1})
+                        if (h > 0 && h < splitter->count())
+                            splitter->handle(h)->setEnabled(false);
+                }
+            }
+            set->frames.push_back(std::move(slot));
+            ++cell;
+        };
+        if (!rows.isEmpty() && !cols.isEmpty()) {
+            auto* outer = makeSplitter(Qt::Vertical, rows, parent);
+            set->widget = outer;
+            for (int r = 0; r < nRows; ++r) {
+                auto* row = makeSplitter(Qt::Horizontal, cols, outer);
+                outer->addWidget(row);
+                for (int c = 0; c < nCols; ++c)
+                    addCell(row);
+            }
+        } else {
+            const bool vertical = !rows.isEmpty();
+            auto* s = makeSplitter(vertical ? Qt::Vertical : Qt::Horizontal, vertical ? rows : cols, parent);
+            set->widget = s;
+            const int n = vertical ? nRows : nCols;
+            for (int i = 0; i < n; ++i)
+                addCell(s);
+        }
+        // Remember the frame sources for loadFrames.
+        cell = 0;
+        for (auto& slot : set->frames) {
+            const html::FrameNode* child = cell < static_cast<int>(spec.children.size())
+                ? &spec.children[static_cast<size_t>(cell)]
+                : nullptr;
+            if (child && !child->isSet && !child->src.isEmpty())
+                slot->view->setProperty("qlPendingSource", html::resolveName(docName, child->src));
+            ++cell;
+        }
+        return set;
+    }
+
+    void loadFrames(FrameSetNode* set)
+    {
+        for (auto& slot : set->frames) {
+            if (slot->nested) {
+                loadFrames(slot->nested.get());
+                continue;
+            }
+            if (!slot->view)
+                continue;
+            const QString src = slot->view->property("qlPendingSource").toString();
+            slot->view->setProperty("qlPendingSource", QVariant());
+            if (!src.isEmpty())
+                loadIntoSlot(slot.get(), src);
+        }
+    }
+
+    // Loads a document into one frame; a frame-set document becomes a nested set there.
+    void loadIntoSlot(FrameSlot* slot, const QString& name)
+    {
+        busy(true);
+        auto [file, anchor] = html::splitAnchor(name);
+        if (slot->view && !anchor.isEmpty() && (file.isEmpty() || file == slot->view->CurrentFile())) {
+            slot->view->d_->load(name, true);
+            busy(false);
+            return;
+        }
+        QString error;
+        const std::optional<QByteArray> data = fetch(file, error);
+        const int depth = static_cast<int>(slot->path.count(QLatin1Char('/'))) + 1;
+        std::optional<html::FrameNode> spec;
+        QString text;
+        if (data) {
+            text = html::decodeDocument(*data);
+            if (depth < html::kMaxFrameDepth && liveFrames < kMaxLiveFrames)
+                spec = html::parseFrameSet(text);
+        }
+        auto* l = static_cast<QVBoxLayout*>(slot->container->layout());
+        if (spec) {
+            if (slot->view) {
+                retireWidget(slot->view);
+                slot->view = nullptr;
+            }
+            if (slot->nested) {
+                retireWidget(slot->nested->widget);
+                slot->nested.reset();
+            }
+            slot->inlineSet = false;
+            slot->nested = buildSet(*spec, file, slot, slot->container, slot->path + QLatin1Char('/'));
+            l->addWidget(slot->nested->widget);
+            dropActiveIfGone();
+            loadFrames(slot->nested.get());
+            if (q->OnFrameSetLoaded)
+                q->OnFrameSetLoaded(slot->name, file);
+        } else {
+            if (slot->nested) {
+                retireWidget(slot->nested->widget);
+                slot->nested.reset();
+                dropActiveIfGone();
+            }
+            if (!slot->view) {
+                slot->view = makeView(slot->container, true);
+                l->addWidget(slot->view);
+            }
+            THtmlView::Impl* vd = slot->view->d_.get();
+            vd->saveHistoryPosition();
+            if (data)
+                vd->show(text, file, anchor, true);
+            else
+                vd->showFailure(file, error);
+            vd->history.push(THtmlView::Impl::HistoryEntry{
+                anchor.isEmpty() ? file : file + QLatin1Char('#') + anchor, 0});
+        }
+        busy(false);
+    }
+
+    // Loads a document into the whole view (no history record).
+    void loadWhole(const QString& name)
+    {
+        busy(true);
+        auto [file, anchor] = html::splitAnchor(name);
+        if (!topSet && mainView && !anchor.isEmpty() && (file.isEmpty() || file == mainView->CurrentFile())
+            && !topFromText) {
+            mainView->d_->load(name, true);
+            busy(false);
+            return;
+        }
+        QString error;
+        const std::optional<QByteArray> data = fetch(file, error);
+        topName = file;
+        topFromText = false;
+        topText.clear();
+        if (data)
+            showWholeText(html::decodeDocument(*data), file, anchor, true);
+        else {
+            THtmlView* v = ensureMainView();
+            v->d_->showFailure(file, error);
+            topTitle.clear();
+        }
+        busy(false);
+    }
+
+    void showWholeText(const QString& text, const QString& name, const QString& anchor, bool viaRequest)
+    {
+        if (std::optional<html::FrameNode> spec = html::parseFrameSet(text)) {
+            topTitle = html::documentTitle(text);
+            setTopSet(*spec, name);
+            return;
+        }
+        THtmlView* v = ensureMainView();
+        v->d_->saveHistoryPosition();
+        v->d_->show(text, name, anchor, viaRequest);
+        if (viaRequest)
+            v->d_->history.push(THtmlView::Impl::HistoryEntry{
+                anchor.isEmpty() ? name : name + QLatin1Char('#') + anchor, 0});
+        topTitle = v->DocumentTitle();
+    }
+
+    ViewState capture() const
+    {
+        ViewState s;
+        s.top = topName;
+        s.fromText = topFromText;
+        s.topText = topText;
+        if (mainView && !topSet)
+            s.topPosition = mainView->Position();
+        forEachSlot([&](FrameSlot* slot) {
+            if (slot->view)
+                s.frames.push_back({slot->path, slot->view->CurrentFile(), slot->view->Position()});
+            else if (slot->nested && !slot->inlineSet)
+                s.frames.push_back({slot->path, slot->nested->docName, 0});
+        });
+        return s;
+    }
+
+    void saveState()
+    {
+        if (ViewState* cur = history.current())
+            *cur = capture();
+    }
+
+    void restore(const ViewState& s, bool reloadTop)
+    {
+        busy(true);
+        if (reloadTop || s.top != topName || s.fromText != topFromText) {
+            if (s.fromText) {
+                topName = s.top;
+                topText = s.topText;
+                topFromText = true;
+                showWholeText(s.topText, s.top, QString(), false);
+            } else {
+                loadWhole(s.top);
+            }
+        }
+        for (const FrameState& f : s.frames) {
+            FrameSlot* slot = slotByPath(f.path);
+            if (!slot)
+                continue;
+            const QString current = slot->view ? slot->view->CurrentFile()
+                : (slot->nested && !slot->inlineSet) ? slot->nested->docName
+                                                     : QString();
+            if (current != f.doc)
+                loadIntoSlot(slot, f.doc);
+        }
+        if (mainView && !topSet)
+            mainView->setPosition(s.topPosition);
+        for (const FrameState& f : s.frames)
+            if (FrameSlot* slot = slotByPath(f.path); slot && slot->view)
+                slot->view->setPosition(f.position);
+        busy(false);
+    }
+
+    void navigateWhole(const QString& name)
+    {
+        busy(true);
+        saveState();
+        loadWhole(name);
+        history.push(capture());
+        busy(false);
+    }
+
+    void navigateSlot(FrameSlot* slot, const QString& name)
+    {
+        busy(true);
+        saveState();
+        loadIntoSlot(slot, name);
+        history.push(capture());
+        busy(false);
+    }
+
+    // The frame a "_parent" link replaces: the frame holding the clicked frame's document set.
+    FrameSlot* parentFrame(FrameSlot* slot) const
+    {
+        FrameSetNode* set = slot->parent;
+        while (set && set->owner && set->owner->inlineSet)
+            set = set->owner->parent;
+        return set ? set->owner : nullptr;
+    }
+
+    void routeClick(THtmlView* from, const QString& target, const QString& href)
+    {
+        const QString resolved = html::resolveName(from->CurrentFile(), href);
+        if (html::splitAnchor(resolved).first.contains(QLatin1String("://"))
+            || resolved.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+            return; // no network: web and mail addresses are the host's business
+        FrameSlot* slot = slotOfView(from);
+        if (!slot) {
+            navigateWhole(resolved);
+            return;
+        }
+        FrameSlot* named = findSlot(target);
+        switch (html::routeClick(target, named != nullptr)) {
+        case html::TargetKind::SameFrame:
+            navigateSlot(slot, resolved);
+            break;
+        case html::TargetKind::NamedFrame:
+            navigateSlot(named, resolved);
+            break;
+        case html::TargetKind::ParentSet:
+            if (FrameSlot* owner = parentFrame(slot))
+                navigateSlot(owner, resolved);
+            else
+                navigateWhole(resolved);
+            break;
+        case html::TargetKind::WholeView:
+            navigateWhole(resolved);
+            break;
+        }
+    }
+};
+
+// ------------------------------------------------------------------------------ TFrameView
+
+TFrameView::TFrameView(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>())
+{
+    d_->q = this;
+    d_->layout = new QVBoxLayout(this);
+    d_->layout->setContentsMargins(0, 0, 0, 0);
+    d_->layout->setSpacing(0);
+    d_->ensureMainView();
+    d_->active = d_->mainView;
+}
+
+TFrameView::~TFrameView()
+{
+    // Frames are children of this widget; drop the bookkeeping first so nothing points at them.
+    d_->topSet.reset();
+}
+
+bool TFrameView::ViewImages() const { return d_->defaults.viewImages; }
+void TFrameView::setViewImages(bool on)
+{
+    d_->defaults.viewImages = on;
+    d_->forEachView([on](THtmlView* v) { v->setViewImages(on); });
+}
+int TFrameView::HistoryMaxCount() const { return d_->history.maxCount(); }
+void TFrameView::setHistoryMaxCount(int count)
+{
+    d_->history.setMaxCount(count);
+    d_->forEachView([count](THtmlView* v) { v->setHistoryMaxCount(count); });
+}
+QString TFrameView::DefFontName() const { return d_->defaults.fontName; }
+void TFrameView::setDefFontName(const QString& name)
+{
+    d_->defaults.fontName = name;
+    d_->forEachView([&](THtmlView* v) { v->setDefFontName(name); });
+}
+QString TFrameView::DefPreFontName() const { return d_->defaults.preFontName; }
+void TFrameView::setDefPreFontName(const QString& name)
+{
+    d_->defaults.preFontName = name;
+    d_->forEachView([&](THtmlView* v) { v->setDefPreFontName(name); });
+}
+int TFrameView::DefFontSize() const { return d_->defaults.fontSize; }
+void TFrameView::setDefFontSize(int points)
+{
+    d_->defaults.fontSize = std::max(points, 1);
+    d_->forEachView([&](THtmlView* v) { v->setDefFontSize(points); });
+}
+QColor TFrameView::DefFontColor() const { return d_->defaults.fontColor; }
+void TFrameView::setDefFontColor(const QColor& color)
+{
+    d_->defaults.fontColor = color;
+    d_->forEachView([&](THtmlView* v) { v->setDefFontColor(color); });
+}
+QColor TFrameView::DefHotSpotColor() const { return d_->defaults.hotSpotColor; }
+void TFrameView::setDefHotSpotColor(const QColor& color)
+{
+    d_->defaults.hotSpotColor = color;
+    d_->forEachView([&](THtmlView* v) { v->setDefHotSpotColor(color); });
+}
+QColor TFrameView::DefBackground() const { return d_->defaults.background; }
+void TFrameView::setDefBackground(const QColor& color)
+{
+    d_->defaults.background = color;
+    d_->forEachView([&](THtmlView* v) { v->setDefBackground(color); });
+}
+bool TFrameView::NoSelect() const { return d_->defaults.noSelect; }
+void TFrameView::setNoSelect(bool on)
+{
+    d_->defaults.noSelect = on;
+    d_->forEachView([on](THtmlView* v) { v->setNoSelect(on); });
+}
+QString TFrameView::BaseFolder() const { return d_->defaults.baseFolder; }
+void TFrameView::setBaseFolder(const QString& folder)
+{
+    d_->defaults.baseFolder = folder;
+    d_->forEachView([&](THtmlView* v) { v->setBaseFolder(folder); });
+}
+
+void TFrameView::LoadFromFile(const QString& name)
+{
+    d_->navigateWhole(name);
+}
+
+void TFrameView::LoadTargetFromFile(const QString& name, const QString& target)
+{
+    FrameSlot* slot = d_->findSlot(target);
+    if (html::routeLoad(target, slot != nullptr) == html::TargetKind::NamedFrame)
+        d_->navigateSlot(slot, name);
+    else
+        d_->navigateWhole(name);
+}
+
+void TFrameView::LoadFromString(const QString& html, const QString& name)
+{
+    d_->busy(true);
+    d_->saveState();
+    d_->topName = name;
+    d_->topText = html;
+    d_->topFromText = true;
+    d_->showWholeText(html, name, QString(), false);
+    d_->history.push(d_->capture());
+    d_->busy(false);
+}
+
+void TFrameView::LoadFromBuffer(const QByteArray& data, const QString& name)
+{
+    LoadFromString(html::decodeDocument(data), name);
+}
+
+void TFrameView::Reload()
+{
+    if (d_->topName.isEmpty() && !d_->topFromText)
+        return;
+    d_->restore(d_->capture(), true);
+}
+
+QString TFrameView::CurrentFile() const { return d_->topName; }
+QString TFrameView::DocumentTitle() const
+{
+    if (!d_->topSet && d_->mainView)
+        return d_->mainView->DocumentTitle();
+    return d_->topTitle;
+}
+bool TFrameView::IsFrameSet() const { return d_->topSet != nullptr; }
+
+THtmlView* TFrameView::ActiveViewer() const
+{
+    if (!d_->topSet)
+        return d_->mainView;
+    d_->dropActiveIfGone();
+    return d_->active;
+}
+
+THtmlView* TFrameView::FrameViewer(const QString& name) const
+{
+    FrameSlot* slot = d_->findSlot(name);
+    return slot ? slot->view.data() : nullptr;
+}
+
+QStringList TFrameView::FrameNames() const
+{
+    QStringList names;
+    d_->forEachSlot([&](FrameSlot* s) {
+        if (!s->name.isEmpty())
+            names << s->name;
+    });
+    return names;
+}
+
+THtmlView* TFrameView::MainViewer() const { return d_->topSet ? nullptr : d_->mainView.data(); }
+
+int TFrameView::Position() const
+{
+    THtmlView* v = ActiveViewer();
+    return v ? v->Position() : 0;
+}
+void TFrameView::setPosition(int value)
+{
+    if (THtmlView* v = ActiveViewer())
+        v->setPosition(value);
+}
+int TFrameView::SelLength() const
+{
+    THtmlView* v = ActiveViewer();
+    return v ? v->SelLength() : 0;
+}
+QString TFrameView::SelText() const
+{
+    THtmlView* v = ActiveViewer();
+    return v ? v->SelText() : QString();
+}
+int TFrameView::CopyToClipboard(int maxLength)
+{
+    THtmlView* v = ActiveViewer();
+    return v ? v->CopyToClipboard(maxLength) : 0;
+}
+void TFrameView::SelectAll()
+{
+    if (THtmlView* v = ActiveViewer())
+        v->SelectAll();
+}
+bool TFrameView::FindNext(const QString& text, bool matchCase)
+{
+    THtmlView* v = ActiveViewer();
+    return v ? v->FindNext(text, matchCase) : false;
+}
+void TFrameView::Print(QPrinter* printer, int fromPage, int toPage)
+{
+    if (THtmlView* v = ActiveViewer())
+        v->Print(printer, fromPage, toPage);
+}
+
+int TFrameView::HistoryIndex() const { return d_->history.index(); }
+int TFrameView::HistoryCount() const { return d_->history.count(); }
+void TFrameView::setHistoryIndex(int index)
+{
+    if (d_->history.empty())
+        return;
+    d_->saveState();
+    const Impl::ViewState* entry = d_->history.moveTo(index);
+    if (!entry)
+        return;
+    const Impl::ViewState target = *entry;
+    d_->restore(target, false);
+}
+bool TFrameView::GoBack()
+{
+    if (HistoryIndex() + 1 >= HistoryCount())
+        return false;
+    setHistoryIndex(HistoryIndex() + 1);
+    return true;
+}
+bool TFrameView::GoForward()
+{
+    if (HistoryIndex() <= 0)
+        return false;
+    setHistoryIndex(HistoryIndex() - 1);
+    return true;
+}
+void TFrameView::ClearHistory() { d_->history.clear(); }
+
+} // namespace ql

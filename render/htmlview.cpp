@@ -1,0 +1,639 @@
+#include "htmlview.h"
+
+#include "htmlview_p.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <exception>
+
+namespace ql {
+
+namespace {
+
+constexpr qint64 kMaxDiskDocument = 64 * 1024 * 1024;
+
+// The picture drawn for an image that could not be loaded: a framed box with a red cross.
+QImage brokenPicture()
+{
+    QImage img(20, 20, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(0, 0, 19, 19);
+    p.setPen(QPen(QColor(200, 0, 0), 2));
+    p.drawLine(5, 5, 14, 14);
+    p.drawLine(14, 5, 5, 14);
+    return img;
+}
+
+// The stand-in for images while ViewImages is off: an empty framed box.
+QImage hiddenPicture()
+{
+    QImage img(20, 20, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setPen(QColor(160, 160, 160));
+    p.drawRect(0, 0, 19, 19);
+    return img;
+}
+
+// Decodes BMP, GIF, PNG and JPEG data, recognised by their leading bytes.
+QImage decodeImage(const QByteArray& data)
+{
+    const char* format = nullptr;
+    if (data.startsWith("BM"))
+        format = "BMP";
+    else if (data.startsWith("GIF8"))
+        format = "GIF";
+    else if (data.startsWith("\x89PNG"))
+        format = "PNG";
+    else if (data.startsWith("\xFF\xD8"))
+        format = "JPG";
+    if (!format)
+        return QImage();
+    return QImage::fromData(data, format);
+}
+
+// The name a URL stands for, as the page wrote it (percent escapes decoded).
+QString urlText(const QUrl& url)
+{
+    if (!url.scheme().isEmpty() && url.scheme().size() > 1)
+        return url.toString();
+    QString s = url.path(QUrl::FullyDecoded);
+    if (url.hasQuery())
+        s += QLatin1Char('?') + url.query(QUrl::FullyDecoded);
+    if (url.hasFragment())
+        s += QLatin1Char('#') + url.fragment(QUrl::FullyDecoded);
+    return s;
+}
+
+QString htmlEscape(const QString& s)
+{
+    return s.toHtmlEscaped();
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------ Impl
+
+std::optional<QByteArray> THtmlView::Impl::fetch(const QString& name, QString& error) const
+{
+    error.clear();
+    if (q->OnStreamRequest) {
+        try {
+            return q->OnStreamRequest(name);
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+            if (error.isEmpty())
+                error = QStringLiteral("error");
+            return std::nullopt;
+        }
+    }
+    const QString folder = baseFolder.isEmpty() ? QDir::currentPath() : baseFolder;
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (file.size() > kMaxDiskDocument) {
+        error = QStringLiteral("document too large");
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+void THtmlView::Impl::applyDefaults()
+{
+    QTextDocument* doc = q->document();
+    QFont font(fontName);
+    font.setPointSize(fontSize);
+    doc->setDefaultFont(font);
+    doc->setDefaultStyleSheet(QStringLiteral("body { color: %1; }\n"
+                                             "a { color: %2; text-decoration: underline; }\n"
+                                             "pre, code, tt, kbd, samp { font-family: \"%3\"; }\n")
+                                  .arg(fontColor.name(), hotSpotColor.name(), preFontName));
+    QPalette pal = q->palette();
+    pal.setColor(QPalette::Base, background);
+    pal.setColor(QPalette::Text, fontColor);
+    pal.setColor(QPalette::Link, hotSpotColor);
+    q->setPalette(pal);
+}
+
+void THtmlView::Impl::show(const QString& text, const QString& name, const QString& anchor, bool viaRequest)
+{
+    currentName = name;
+    sourceText = text;
+    fromRequest = viaRequest;
+    title = html::documentTitle(text);
+    html::PreparedDocument prepared = html::prepareDocument(text);
+    preparedHtml = prepared.html;
+    pendingPosition = -1;
+    applyDefaults();
+    q->document()->clear(); // also drops the images cached for the previous document
+    q->setHtml(preparedHtml);
+    if (anchor.isEmpty() || !q->PositionTo(anchor))
+        q->verticalScrollBar()->setValue(0);
+    if (q->OnSoundRequest)
+        for (const QString& tag : prepared.soundTags)
+            q->OnSoundRequest(tag);
+}
+
+void THtmlView::Impl::showFailure(const QString& name, const QString& error)
+{
+    QString body = QStringLiteral("<html><body><p>Cannot load <b>%1</b>").arg(htmlEscape(name));
+    if (!error.isEmpty())
+        body += QStringLiteral(": ") + htmlEscape(error);
+    body += QStringLiteral("</p></body></html>");
+    show(body, name, QString(), true);
+    title.clear();
+}
+
+void THtmlView::Impl::relayout()
+{
+    if (preparedHtml.isEmpty() && currentName.isEmpty())
+        return;
+    const int pos = q->Position();
+    applyDefaults();
+    q->document()->clear();
+    q->setHtml(preparedHtml);
+    q->setPosition(pos);
+}
+
+void THtmlView::Impl::busy(bool on)
+{
+    if (on) {
+        if (busyDepth++ == 0 && q->OnProcessing)
+            q->OnProcessing(true);
+    } else if (busyDepth > 0 && --busyDepth == 0 && q->OnProcessing) {
+        q->OnProcessing(false);
+    }
+}
+
+void THtmlView::Impl::saveHistoryPosition()
+{
+    if (HistoryEntry* cur = history.current())
+        cur->position = q->Position();
+}
+
+void THtmlView::Impl::recordHistory(const QString& entryName)
+{
+    saveHistoryPosition();
+    history.push(HistoryEntry{entryName, 0});
+}
+
+void THtmlView::Impl::load(const QString& name, bool record)
+{
+    busy(true);
+    auto [file, anchor] = html::splitAnchor(name);
+    if (record)
+        saveHistoryPosition();
+    if (file.isEmpty() || (file == currentName && !sourceText.isEmpty() && !anchor.isEmpty())) {
+        // A jump inside the shown document.
+        if (!anchor.isEmpty())
+            q->PositionTo(anchor);
+    } else {
+        QString error;
+        const std::optional<QByteArray> data = fetch(file, error);
+        if (data)
+            show(html::decodeDocument(*data), file, anchor, true);
+        else
+            showFailure(file, error);
+    }
+    if (record)
+        history.push(HistoryEntry{anchor.isEmpty() ? currentName : currentName + QLatin1Char('#') + anchor, 0});
+    busy(false);
+}
+
+void THtmlView::Impl::handleClick(const QString& target, const QString& href)
+{
+    bool handled = false;
+    if (q->OnHotSpotTargetClick)
+        q->OnHotSpotTargetClick(target, href, handled);
+    if (!handled && q->OnHotSpotClick)
+        q->OnHotSpotClick(href, handled);
+    if (handled)
+        return;
+    if (router) {
+        router(q, target, href);
+        return;
+    }
+    const QString resolved = html::resolveName(currentName, href);
+    if (html::splitAnchor(resolved).first.contains(QLatin1String("://"))
+        || resolved.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return; // no network: web and mail addresses are the host's business
+    load(resolved, true);
+}
+
+// ---------------------------------------------------------------------------- THtmlView
+
+THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent), d_(std::make_unique<Impl>())
+{
+    d_->q = this;
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    d_->applyDefaults();
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        const QString text = url.toString(QUrl::FullyEncoded);
+        if (auto link = html::decodeLink(text))
+            d_->handleClick(link->target, link->href);
+        else
+            d_->handleClick(QString(), url.toString());
+    });
+    connect(this, QOverload<const QUrl&>::of(&QTextBrowser::highlighted), this, [this](const QUrl& url) {
+        if (!OnHotSpotTargetCovered)
+            return;
+        if (url.isEmpty()) {
+            OnHotSpotTargetCovered(QString(), QString());
+            return;
+        }
+        if (auto link = html::decodeLink(url.toString(QUrl::FullyEncoded)))
+            OnHotSpotTargetCovered(link->target, link->href);
+        else
+            OnHotSpotTargetCovered(QString(), url.toString());
+    });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (d_->pendingPosition >= 0 && d_->pendingPosition <= max) {
+            verticalScrollBar()->setValue(d_->pendingPosition);
+            d_->pendingPosition = -1;
+        }
+    });
+}
+
+THtmlView::~THtmlView() = default;
+
+bool THtmlView::ViewImages() const { return d_->viewImages; }
+void THtmlView::setViewImages(bool on)
+{
+    if (d_->viewImages == on)
+        return;
+    d_->viewImages = on;
+    d_->relayout();
+}
+
+int THtmlView::HistoryMaxCount() const { return d_->history.maxCount(); }
+void THtmlView::setHistoryMaxCount(int count) { d_->history.setMaxCount(count); }
+
+QString THtmlView::DefFontName() const { return d_->fontName; }
+void THtmlView::setDefFontName(const QString& name)
+{
+    if (d_->fontName == name)
+        return;
+    d_->fontName = name;
+    d_->relayout();
+}
+QString THtmlView::DefPreFontName() const { return d_->preFontName; }
+void THtmlView::setDefPreFontName(const QString& name)
+{
+    if (d_->preFontName == name)
+        return;
+    d_->preFontName = name;
+    d_->relayout();
+}
+int THtmlView::DefFontSize() const { return d_->fontSize; }
+void THtmlView::setDefFontSize(int points)
+{
+    points = std::max(points, 1);
+    if (d_->fontSize == points)
+        return;
+    d_->fontSize = points;
+    d_->relayout();
+}
+QColor THtmlView::DefFontColor() const { return d_->fontColor; }
+void THtmlView::setDefFontColor(const QColor& color)
+{
+    if (d_->fontColor == color)
+        return;
+    d_->fontColor = color;
+    d_->relayout();
+}
+QColor THtmlView::DefHotSpotColor() const { return d_->hotSpotColor; }
+void THtmlView::setDefHotSpotColor(const QColor& color)
+{
+    if (d_->hotSpotColor == color)
+        return;
+    d_->hotSpotColor = color;
+    d_->relayout();
+}
+QColor THtmlView::DefBackground() const { return d_->background; }
+void THtmlView::setDefBackground(const QColor& color)
+{
+    if (d_->background == color)
+        return;
+    d_->background = color;
+    d_->applyDefaults();
+}
+bool THtmlView::NoSelect() const { return d_->noSelect; }
+void THtmlView::setNoSelect(bool on)
+{
+    d_->noSelect = on;
+    setTextInteractionFlags(on ? (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard)
+                               : Qt::TextBrowserInteraction);
+    if (on) {
+        QTextCursor c = textCursor();
+        c.clearSelection();
+        setTextCursor(c);
+    }
+}
+QString THtmlView::BaseFolder() const { return d_->baseFolder; }
+void THtmlView::setBaseFolder(const QString& folder) { d_->baseFolder = folder; }
+
+void THtmlView::LoadFromFile(const QString& name)
+{
+    d_->load(name, true);
+}
+
+void THtmlView::LoadFromString(const QString& html, const QString& name)
+{
+    d_->busy(true);
+    d_->saveHistoryPosition();
+    d_->show(html, name, QString(), false);
+    d_->busy(false);
+}
+
+void THtmlView::LoadFromBuffer(const QByteArray& data, const QString& name)
+{
+    LoadFromString(html::decodeDocument(data), name);
+}
+
+void THtmlView::Reload()
+{
+    if (d_->currentName.isEmpty() && d_->sourceText.isEmpty())
+        return;
+    d_->busy(true);
+    const int pos = Position();
+    if (d_->fromRequest && !d_->currentName.isEmpty()) {
+        QString error;
+        const std::optional<QByteArray> data = d_->fetch(d_->currentName, error);
+        if (data)
+            d_->show(html::decodeDocument(*data), d_->currentName, QString(), true);
+        else
+            d_->showFailure(d_->currentName, error);
+    } else {
+        d_->show(d_->sourceText, d_->currentName, QString(), false);
+    }
+    setPosition(pos);
+    d_->busy(false);
+}
+
+bool THtmlView::PositionTo(const QString& anchor)
+{
+    if (anchor.isEmpty())
+        return false;
+    // scrollToAnchor gives no answer; look the anchor up first (names and ids).
+    bool found = false;
+    for (QTextBlock b = document()->begin(); b.isValid() && !found; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd() && !found; ++it) {
+            const QStringList names = it.fragment().charFormat().anchorNames();
+            found = names.contains(anchor);
+        }
+    }
+    if (!found)
+        return false;
+    document()->documentLayout()->documentSize(); // lay the document out so the range is known
+    scrollToAnchor(anchor);
+    return true;
+}
+
+QString THtmlView::CurrentFile() const { return d_->currentName; }
+QString THtmlView::DocumentTitle() const { return d_->title; }
+QString THtmlView::ExpandName(const QString& relative) const
+{
+    return html::resolveName(d_->currentName, relative);
+}
+
+int THtmlView::Position() const
+{
+    if (d_->pendingPosition >= 0)
+        return d_->pendingPosition;
+    return verticalScrollBar()->value();
+}
+
+void THtmlView::setPosition(int value)
+{
+    value = std::max(value, 0);
+    document()->documentLayout()->documentSize(); // forces the layout and the scroll range
+    if (value <= verticalScrollBar()->maximum()) {
+        verticalScrollBar()->setValue(value);
+        d_->pendingPosition = -1;
+    } else {
+        // Not laid out at its final size yet (hidden, or still growing): apply when the range allows.
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        d_->pendingPosition = value;
+    }
+}
+
+int THtmlView::SelLength() const
+{
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+QString THtmlView::SelText() const
+{
+    return textCursor().selection().toPlainText();
+}
+
+int THtmlView::CopyToClipboard(int maxLength)
+{
+    QString text = SelText();
+    if (text.isEmpty())
+        return 0;
+    if (maxLength >= 0 && text.size() > maxLength)
+        text.truncate(maxLength);
+    QApplication::clipboard()->setText(text);
+    return static_cast<int>(text.size());
+}
+
+void THtmlView::SelectAll()
+{
+    selectAll();
+}
+
+bool THtmlView::FindNext(const QString& text, bool matchCase)
+{
+    if (text.isEmpty())
+        return false;
+    QTextDocument::FindFlags flags;
+    if (matchCase)
+        flags |= QTextDocument::FindCaseSensitively;
+    return find(text, flags);
+}
+
+void THtmlView::Print(QPrinter* printer, int fromPage, int toPage)
+{
+    if (!printer)
+        return;
+    fromPage = std::max(fromPage, 1);
+    toPage = std::max(toPage, fromPage);
+    printer->setPrintRange(QPrinter::PageRange);
+    printer->setFromTo(fromPage, toPage);
+    document()->print(printer);
+}
+
+int THtmlView::HistoryIndex() const { return d_->history.index(); }
+int THtmlView::HistoryCount() const { return d_->history.count(); }
+
+void THtmlView::setHistoryIndex(int index)
+{
+    if (d_->history.empty())
+        return;
+    d_->saveHistoryPosition();
+    const Impl::HistoryEntry* entry = d_->history.moveTo(index);
+    if (!entry)
+        return;
+    const Impl::HistoryEntry target = *entry;
+    d_->busy(true);
+    auto [file, anchor] = html::splitAnchor(target.name);
+    if (file != d_->currentName || !d_->fromRequest)
+        d_->load(file, false);
+    setPosition(target.position);
+    if (target.position == 0 && !anchor.isEmpty())
+        PositionTo(anchor);
+    d_->busy(false);
+}
+
+bool THtmlView::GoBack()
+{
+    if (HistoryIndex() + 1 >= HistoryCount())
+        return false;
+    setHistoryIndex(HistoryIndex() + 1);
+    return true;
+}
+
+bool THtmlView::GoForward()
+{
+    if (HistoryIndex() <= 0)
+        return false;
+    setHistoryIndex(HistoryIndex() - 1);
+    return true;
+}
+
+void THtmlView::ClearHistory() { d_->history.clear(); }
+
+QStringList THtmlView::HistoryNames() const
+{
+    QStringList out;
+    for (int i = 0; i < d_->history.count(); ++i)
+        out << d_->history.at(i).name;
+    return out;
+}
+
+QVariant THtmlView::loadResource(int type, const QUrl& name)
+{
+    const QString raw = urlText(name);
+    const QString resolved = html::resolveName(d_->currentName, raw);
+    if (type == QTextDocument::ImageResource) {
+        if (!d_->viewImages)
+            return hiddenPicture();
+        QImage img;
+        if (OnBitmapRequest)
+            img = OnBitmapRequest(resolved);
+        if (img.isNull() && OnImageRequest) {
+            try {
+                if (const std::optional<QByteArray> data = OnImageRequest(resolved))
+                    img = decodeImage(*data);
+            } catch (const std::exception&) {
+                img = QImage(); // errors while getting an image only cost the picture
+            }
+        } else if (img.isNull() && !OnBitmapRequest && !OnStreamRequest) {
+            // No host at all: pictures come from the file system like the documents.
+            QString error;
+            if (const std::optional<QByteArray> data = d_->fetch(resolved, error))
+                img = decodeImage(*data);
+        }
+        if (img.isNull())
+            return brokenPicture();
+        if (OnImageSize) {
+            int w = img.width(), h = img.height();
+            OnImageSize(resolved, w, h);
+            if (w <= 0 && h > 0)
+                w = std::max(1, static_cast<int>(qint64(img.width()) * h / std::max(1, img.height())));
+            else if (h <= 0 && w > 0)
+                h = std::max(1, static_cast<int>(qint64(img.height()) * w / std::max(1, img.width())));
+            if (w > 0 && h > 0 && (w != img.width() || h != img.height()) && qint64(w) * h <= 64LL * 1024 * 1024)
+                img = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        return img;
+    }
+    if (type == QTextDocument::StyleSheetResource) {
+        QString error;
+        if (const std::optional<QByteArray> data = d_->fetch(html::splitAnchor(resolved).first, error))
+            return html::decodeDocument(*data);
+        return QVariant();
+    }
+    return QVariant();
+}
+
+void THtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType)
+{
+    // Everything goes through the request path; QTextBrowser's own loading is never used.
+    if (!name.isEmpty())
+        LoadFromFile(urlText(name));
+}
+
+void THtmlView::mouseMoveEvent(QMouseEvent* event)
+{
+    QTextBrowser::mouseMoveEvent(event);
+    if (OnMouseMove)
+        OnMouseMove(this, event->modifiers(), event->position().toPoint());
+}
+
+void THtmlView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Qt::MouseButton button = event->button();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const QPoint pos = event->position().toPoint();
+    QTextBrowser::mouseReleaseEvent(event);
+    if (OnMouseUp)
+        OnMouseUp(this, button, mods, pos);
+}
+
+void THtmlView::mousePressEvent(QMouseEvent* event)
+{
+    Q_EMIT activated(this);
+    QTextBrowser::mousePressEvent(event);
+}
+
+void THtmlView::focusInEvent(QFocusEvent* event)
+{
+    Q_EMIT activated(this);
+    QTextBrowser::focusInEvent(event);
+}
+
+void THtmlView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu(event->pos());
+    if (d_->inFrame) {
+        auto text = [this](int id, const char* fallback) {
+            return OnTextLookup ? OnTextLookup(id) : QString::fromLatin1(fallback);
+        };
+        QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+        QAction* back = new QAction(text(100, "Back in Frame"), menu);
+        QAction* fwd = new QAction(text(99, "Forward in Frame"), menu);
+        back->setObjectName(QStringLiteral("backInFrame"));
+        fwd->setObjectName(QStringLiteral("forwardInFrame"));
+        back->setEnabled(HistoryIndex() + 1 < HistoryCount());
+        fwd->setEnabled(HistoryIndex() > 0);
+        connect(back, &QAction::triggered, this, [this] { GoBack(); });
+        connect(fwd, &QAction::triggered, this, [this] { GoForward(); });
+        menu->insertAction(first, back);
+        menu->insertAction(first, fwd);
+        if (first)
+            menu->insertSeparator(first);
+    }
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+} // namespace ql

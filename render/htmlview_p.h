@@ -1,0 +1,60 @@
+// Internal state of THtmlView, shared with TFrameView (which feeds frames directly).
+#pragma once
+
+#include "htmlsupport.h"
+#include "htmlview.h"
+
+#include <QColor>
+#include <QString>
+#include <functional>
+
+namespace ql {
+
+struct THtmlView::Impl {
+    struct HistoryEntry {
+        QString name; // document name, "#anchor" appended when the entry was an anchor jump
+        int position = 0;
+    };
+
+    THtmlView* q = nullptr;
+    bool viewImages = true;
+    QString fontName = QStringLiteral("Times New Roman");
+    QString preFontName = QStringLiteral("Courier New");
+    int fontSize = 12;
+    QColor fontColor = QColor(Qt::black);
+    QColor hotSpotColor = QColor(Qt::blue);
+    QColor background = QColor(Qt::white);
+    bool noSelect = false;
+    QString baseFolder;
+
+    QString currentName;  // document shown ("" for none)
+    QString sourceText;   // the document as decoded (kept for re-layout)
+    QString preparedHtml; // with links rewritten
+    QString title;
+    bool fromRequest = false; // shown document came through a request (Reload asks again)
+    int pendingPosition = -1; // scroll value to apply once the layout allows it
+    html::HistoryList<HistoryEntry> history{0};
+    int busyDepth = 0;
+
+    // Set by TFrameView: where an unhandled click goes (instead of loading into this view).
+    std::function<void(THtmlView* view, const QString& target, const QString& href)> router;
+    bool inFrame = false; // shows the frame menu items
+
+    // Fetches document `name` (without anchor). On failure returns std::nullopt and sets `error`
+    // to a text for the page ("" when simply not found).
+    std::optional<QByteArray> fetch(const QString& name, QString& error) const;
+    // Shows decoded document text as `name`, then scrolls to `anchor` (or the top).
+    void show(const QString& text, const QString& name, const QString& anchor, bool viaRequest);
+    // Shows the could-not-load text for `name`.
+    void showFailure(const QString& name, const QString& error);
+    // Loads `name` (may carry an anchor) through a request; records history when asked.
+    void load(const QString& name, bool record);
+    void relayout(); // re-shows the prepared text with the current defaults, keeping position
+    void applyDefaults();
+    void busy(bool on);
+    void recordHistory(const QString& entryName);
+    void saveHistoryPosition();
+    void handleClick(const QString& target, const QString& href);
+};
+
+} // namespace ql

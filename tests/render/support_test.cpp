@@ -1,0 +1,260 @@
+// Names, the private link scheme, document preparation, frame-set parsing, sizes, targets, history.
+#include "htmlsupport.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace ql::html;
+
+namespace {
+
+TEST(ResolveName, RelativeAbsoluteAndSchemes)
+{
+    struct Case {
+        const char* base;
+        const char* rel;
+        const char* expected;
+    } cases[] = {
+        {"index.htm", "page.htm", "page.htm"},
+        {"sub/page.htm", "other.htm", "sub/other.htm"},
+        {"sub/page.htm", "../top.htm", "top.htm"},
+        {"sub/page.htm", "../../../top.htm", "top.htm"}, // never climbs above the start
+        {"sub/page.htm", "./img/./a.gif", "sub/img/a.gif"},
+        {"sub\\page.htm", "img\\a.gif", "sub/img/a.gif"},
+        {"sub/page.htm", "#part", "sub/page.htm#part"},
+        {"sub/page.htm#x", "b.htm#y", "sub/b.htm#y"},
+        {"sub/page.htm", "/abs/x.htm", "/abs/x.htm"},
+        {"sub/page.htm", "c:\\books\\x.htm", "c:/books/x.htm"},
+        {"/home/ann/guide/index.htm", "pics/p.png", "/home/ann/guide/pics/p.png"},
+        {"sub/page.htm", "http://example.org/a", "http://example.org/a"},
+        {"sub/page.htm", "mailto:ann@example.org", "mailto:ann@example.org"},
+        {"sub/page.htm", "FILE:x.htm", "sub/x.htm"},
+        {"", "  page.htm  ", "page.htm"},
+        {"c:page.htm", "b.htm", "c:b.htm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resolveName(QString::fromUtf8(c.base), QString::fromUtf8(c.rel)), QString::fromUtf8(c.expected))
+            << c.base << " + " << c.rel;
+}
+
+TEST(LinkScheme, RoundTripsThroughQUrlAndHtmlAttribute)
+{
+    const LinkRef cases[] = {
+        {"", "page.htm"},
+        {"main", "sub/page.htm#anchor"},
+        {"_zoom100", "pics/big picture.gif"},
+        {"a&b", "x.htm?a=1&b=2 c"},
+        {"", "setup.exe -x \"quoted\""},
+        {"", "Note with <tags> & more.pop"},
+        {"", "c:\\dir\\prog.exe"},
+    };
+    for (const LinkRef& link : cases) {
+        const QString url = encodeLink(link);
+        // Qt's URL parser must keep it absolute and intact (QTextBrowser passes it through QUrl).
+        const QUrl parsed(url);
+        ASSERT_FALSE(parsed.isRelative()) << url.toStdString();
+        const auto back = decodeLink(parsed.toString(QUrl::FullyEncoded));
+        ASSERT_TRUE(back.has_value()) << url.toStdString();
+        EXPECT_EQ(back->target, link.target);
+        EXPECT_EQ(back->href, link.href);
+        EXPECT_FALSE(encodeLinkAttribute(link).contains(QLatin1Char('"')));
+    }
+    EXPECT_FALSE(decodeLink(QStringLiteral("page.htm")).has_value());
+    EXPECT_FALSE(decodeLink(QStringLiteral("qlnav://link?t=x")).has_value());
+}
+
+TEST(PrepareDocument, RewritesLinksKeepingTargetAndOtherAttributes)
+{
+    const QString html = QStringLiteral(
+        "<html><head><base target=\"main\"><title>T</title></head><body>"
+        "<a href=\"a.htm\">A</a>"
+        "<A HREF='b.htm' TARGET=side class=x>B</A>"
+        "<a name=\"here\">no link</a>"
+        "<a href=\"q.htm?x=1&amp;y=2\" target=\"_top\">Q</a>"
+        "<!-- <a href=\"hidden.htm\">C</a> -->"
+        "<script>var s = '<a href=\"js.htm\">';</script>"
+        "<map><area href=\"m.htm\" shape=rect coords=\"0,0,1,1\"></map>"
+        "<bgsound src=\"music.mid\" loop=infinite>"
+        "</body></html>");
+    const PreparedDocument doc = prepareDocument(html);
+    EXPECT_EQ(doc.baseTarget, QStringLiteral("main"));
+    const auto href = [&](const LinkRef& l) { return encodeLinkAttribute(l); };
+    EXPECT_TRUE(doc.html.contains(href({"main", "a.htm"}))) << doc.html.toStdString();
+    EXPECT_TRUE(doc.html.contains(href({"side", "b.htm"})));
+    EXPECT_TRUE(doc.html.contains(QStringLiteral("class=x")));
+    EXPECT_TRUE(doc.html.contains(QStringLiteral("<a name=\"here\">no link</a>")));
+    EXPECT_TRUE(doc.html.contains(href({"_top", "q.htm?x=1&y=2"})));
+    EXPECT_TRUE(doc.html.contains(href({"main", "m.htm"})));
+    EXPECT_TRUE(doc.html.contains(QStringLiteral("<a href=\"hidden.htm\">C</a>")));
+    EXPECT_TRUE(doc.html.contains(QStringLiteral("<a href=\"js.htm\">")));
+    ASSERT_EQ(doc.soundTags.size(), 1);
+    EXPECT_EQ(doc.soundTags[0], QStringLiteral(" src=\"music.mid\" loop=infinite"));
+}
+
+TEST(PrepareDocument, SurvivesBrokenMarkup)
+{
+    const QString inputs[] = {
+        QStringLiteral("<a href=\"x.htm"),          // ends inside a tag
+        QStringLiteral("<a href=>empty</a>"),
+        QStringLiteral("text < 3 and > 2 <a"),
+        QStringLiteral("<!-- never closed <a href=x>"),
+        QStringLiteral("<bgsound ") + QString(400, QLatin1Char('x')) + QStringLiteral(">"),
+        QString(),
+    };
+    for (const QString& in : inputs) {
+        const PreparedDocument doc = prepareDocument(in);
+        for (const QString& t : doc.soundTags)
+            EXPECT_LE(t.size(), 150);
+    }
+}
+
+TEST(DecodeDocument, Windows1252UnlessUtf8IsDeclared)
+{
+    EXPECT_EQ(decodeDocument(QByteArray("caf\xe9 \x80 \x96")), QStringLiteral("caf\u00e9 \u20ac \u2013"));
+    EXPECT_EQ(decodeDocument(QByteArray("\xEF\xBB\xBF" "caf\xc3\xa9")), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(decodeDocument(QByteArray("<meta http-equiv=Content-Type content=\"text/html; charset=UTF-8\">\xc3\xa9")),
+              QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=UTF-8\">\u00e9"));
+    EXPECT_EQ(decodeEntities(QStringLiteral("a&amp;b&#65;&#x42;&bogus;&#0;&")), QStringLiteral("a&bAB&bogus;&#0;&"));
+}
+
+TEST(ParseFrameSet, RowsColsNestedAndNoFrames)
+{
+    const QString html = QStringLiteral(
+        "<!DOCTYPE html><html><head><title>Book</title></head>"
+        "<frameset cols=\"150,*\" frameborder=0>"
+        "  <frame name=\"toc\" src=\"toc.htm\" scrolling=no noresize>"
+        "  <frameset rows=\"20%,*\">"
+        "    <frame name=head src='head.htm'>"
+        "    <frame name=\"main\" src=\"sub/main.htm\">"
+        "  </frameset>"
+        "  <noframes><body><frame name=bogus src=no.htm></body></noframes>"
+        "</frameset></html>");
+    const auto set = parseFrameSet(html);
+    ASSERT_TRUE(set.has_value());
+    EXPECT_TRUE(set->isSet);
+    EXPECT_EQ(set->cols, (QStringList{"150", "*"}));
+    EXPECT_TRUE(set->rows.isEmpty());
+    EXPECT_EQ(set->border, 0);
+    ASSERT_EQ(set->children.size(), 2u);
+    const FrameNode& toc = set->children[0];
+    EXPECT_FALSE(toc.isSet);
+    EXPECT_EQ(toc.name, QStringLiteral("toc"));
+    EXPECT_EQ(toc.src, QStringLiteral("toc.htm"));
+    EXPECT_FALSE(toc.scrolling);
+    EXPECT_TRUE(toc.noResize);
+    const FrameNode& inner = set->children[1];
+    ASSERT_TRUE(inner.isSet);
+    EXPECT_EQ(inner.rows, (QStringList{"20%", "*"}));
+    ASSERT_EQ(inner.children.size(), 2u);
+    EXPECT_EQ(inner.children[1].name, QStringLiteral("main"));
+    EXPECT_EQ(inner.children[1].src, QStringLiteral("sub/main.htm"));
+    EXPECT_EQ(documentTitle(html), QStringLiteral("Book"));
+}
+
+TEST(ParseFrameSet, OnlyWhenTheContentStartsWithOne)
+{
+    EXPECT_FALSE(parseFrameSet(QStringLiteral("<html><body><frameset cols=*><frame src=a></frameset>")));
+    EXPECT_FALSE(parseFrameSet(QStringLiteral("<p>text</p><frameset cols=*></frameset>")));
+    EXPECT_FALSE(parseFrameSet(QString()));
+    EXPECT_TRUE(parseFrameSet(QStringLiteral("<!-- <body> --><FRAMESET ROWS=*><FRAME SRC=a.htm></FRAMESET>")));
+}
+
+TEST(ParseFrameSet, BoundsDepthAndCount)
+{
+    QString deep;
+    for (int i = 0; i < 200; ++i)
+        deep += QStringLiteral("<frameset rows=*,*><frame src=a.htm>");
+    auto set = parseFrameSet(deep);
+    ASSERT_TRUE(set.has_value());
+    int depth = 0;
+    for (const FrameNode* n = &*set; n; ++depth) {
+        const FrameNode* next = nullptr;
+        for (const FrameNode& c : n->children)
+            if (c.isSet)
+                next = &c;
+        n = next;
+    }
+    EXPECT_LE(depth, kMaxFrameDepth);
+
+    QString wide = QStringLiteral("<frameset cols=\"") + QStringLiteral("*,").repeated(5000) + QStringLiteral("\">");
+    for (int i = 0; i < 5000; ++i)
+        wide += QStringLiteral("<frame src=a.htm>");
+    set = parseFrameSet(wide);
+    ASSERT_TRUE(set.has_value());
+    EXPECT_LE(set->children.size(), static_cast<size_t>(kMaxFramesPerSet));
+    EXPECT_LE(set->cols.size(), kMaxFramesPerSet);
+}
+
+TEST(SplitSizes, PixelsPercentAndWeights)
+{
+    struct Case {
+        const char* spec;
+        int total;
+        QList<int> expected;
+    } cases[] = {
+        {"150,*", 600, {150, 450}},
+        {"20%,*", 500, {100, 400}},
+        {"*,2*", 300, {100, 200}},
+        {"100,*,*", 301, {100, 100, 101}},
+        {"25%,25%,50%", 400, {100, 100, 200}},
+        {"100,100", 400, {200, 200}},          // no weights: fixed sizes scaled to fill
+        {"300,300,*", 400, {200, 200, 0}},     // too big: scaled down, weights get nothing
+        {"", 250, {250}},
+        {"abc,*", 200, {100, 100}},             // unreadable entry counts as "*"
+        {"0,0", 10, {5, 5}},
+        {"*", 0, {0}},
+    };
+    for (const Case& c : cases) {
+        const QList<int> got = splitSizes(parseSizeList(QString::fromUtf8(c.spec)), c.total);
+        EXPECT_EQ(got, c.expected) << c.spec << " in " << c.total;
+    }
+}
+
+TEST(Targets, ClickAndLoadRouting)
+{
+    struct Case {
+        const char* target;
+        bool exists;
+        TargetKind click;
+        TargetKind load;
+    } cases[] = {
+        {"", false, TargetKind::SameFrame, TargetKind::WholeView},
+        {"_self", false, TargetKind::SameFrame, TargetKind::WholeView},
+        {"_SELF", false, TargetKind::SameFrame, TargetKind::WholeView},
+        {"_parent", false, TargetKind::ParentSet, TargetKind::WholeView},
+        {"_top", false, TargetKind::WholeView, TargetKind::WholeView},
+        {"main", true, TargetKind::NamedFrame, TargetKind::NamedFrame},
+        {"nowhere", false, TargetKind::WholeView, TargetKind::WholeView},
+        {"_blank", false, TargetKind::WholeView, TargetKind::WholeView},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(routeClick(QString::fromUtf8(c.target), c.exists), c.click) << c.target;
+        EXPECT_EQ(routeLoad(QString::fromUtf8(c.target), c.exists), c.load) << c.target;
+    }
+}
+
+TEST(History, BoundedNewestFirstAndForwardEntriesDropped)
+{
+    HistoryList<int> h(3);
+    for (int i = 1; i <= 5; ++i)
+        h.push(i);
+    ASSERT_EQ(h.count(), 3);
+    EXPECT_EQ(h.at(0), 5);
+    EXPECT_EQ(h.at(2), 3);
+    EXPECT_EQ(*h.moveTo(2), 3);
+    EXPECT_EQ(*h.moveTo(99), 3); // clipped
+    EXPECT_EQ(*h.moveTo(1), 4);
+    h.push(10); // drops 5, the entry newer than the current one
+    EXPECT_EQ(h.count(), 3);
+    EXPECT_EQ(h.at(0), 10);
+    EXPECT_EQ(h.at(1), 4);
+    EXPECT_EQ(h.index(), 0);
+    h.setMaxCount(1);
+    EXPECT_EQ(h.count(), 1);
+    HistoryList<int> none(0);
+    none.push(1);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.moveTo(0), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,542 @@
+// Widget tests of THtmlView and TFrameView on the offscreen platform: documents and images come
+// from an in-memory host, links are clicked with the mouse.
+#include "frameview.h"
+#include "htmlview.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+#include <map>
+#include <stdexcept>
+
+using ql::TFrameView;
+using ql::THtmlView;
+
+namespace {
+
+// Documents by name, and a record of what was asked for.
+struct Host {
+    std::map<QString, QByteArray> docs;
+    std::map<QString, QByteArray> images;
+    QStringList docRequests;
+    QStringList imageRequests;
+    QStringList events; // processing and frame-set notices in order
+
+    template <typename View>
+    void attach(View& v)
+    {
+        v.OnStreamRequest = [this](const QString& n) -> std::optional<QByteArray> {
+            docRequests << n;
+            if (n == QLatin1String("broken.htm"))
+                throw std::runtime_error("checksum error in broken.htm");
+            auto it = docs.find(n);
+            if (it == docs.end())
+                return std::nullopt;
+            return it->second;
+        };
+        v.OnImageRequest = [this](const QString& n) -> std::optional<QByteArray> {
+            imageRequests << n;
+            auto it = images.find(n);
+            if (it == images.end())
+                return std::nullopt;
+            return it->second;
+        };
+        v.OnProcessing = [this](bool busy) { events << (busy ? QStringLiteral("busy") : QStringLiteral("idle")); };
+    }
+};
+
+QByteArray pngBytes(int w, int h, QColor color = Qt::red)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+// Position (viewport coordinates) of the middle of the link whose text is `text`.
+std::optional<QPoint> linkPoint(THtmlView* v, const QString& text)
+{
+    QCoreApplication::processEvents(); // new frames are shown and laid out by queued events
+    for (QTextBlock b = v->document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().isAnchor() && f.text().contains(text)) {
+                QTextCursor c(v->document());
+                c.setPosition(f.position() + static_cast<int>(f.text().indexOf(text)) + 1);
+                v->ensureCursorVisible();
+                QTextCursor keep = v->textCursor();
+                v->setTextCursor(c);
+                v->ensureCursorVisible();
+                const QRect r = v->cursorRect(c);
+                v->setTextCursor(keep);
+                return r.center();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool clickLink(THtmlView* v, const QString& text)
+{
+    const auto p = linkPoint(v, text);
+    if (!p)
+        return false;
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, *p);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+QString plainText(THtmlView* v) { return v ? v->document()->toPlainText() : QString(); }
+
+const char* kBook =
+    "<html><head><title>Book</title></head>"
+    "<frameset cols=\"150,*\">"
+    "<frame name=\"toc\" src=\"toc.htm\">"
+    "<frameset rows=\"25%,*\"><frame name=\"head\" src=\"head.htm\"><frame name=\"main\" src=\"sub/start.htm\"></frameset>"
+    "</frameset></html>";
+
+const char* kToc =
+    "<html><body>"
+    "<p><a href=\"p1.htm\" target=\"main\">ToMain</a></p>"
+    "<p><a href=\"p2.htm\">NoTarget</a></p>"
+    "<p><a href=\"p3.htm\" target=\"_top\">ToTop</a></p>"
+    "<p><a href=\"p4.htm\" target=\"nowhere\">ToUnknown</a></p>"
+    "<p><a href=\"p5.htm\" target=\"_self\">ToSelf</a></p>"
+    "<p><a href=\"p6.htm\" target=\"_parent\">ToParent</a></p>"
+    "<p><a href=\"print\">DoPrint</a></p>"
+    "</body></html>";
+
+class FrameViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.docs = {
+            {"book.htm", kBook},
+            {"toc.htm", kToc},
+            {"head.htm", "<html><body>Header</body></html>"},
+            {"sub/start.htm", "<html><head><title>Start</title></head><body>Start page "
+                              "<a href=\"more.htm\">More</a></body></html>"},
+            {"sub/more.htm", "<html><body>More text</body></html>"},
+            {"inner.htm", "<frameset rows=\"*,*\"><frame name=\"left\" src=\"l.htm\"><frame name=\"right\" src=\"r.htm\"></frameset>"},
+            {"l.htm", "<html><body><a href=\"up.htm\" target=\"_parent\">Up</a></body></html>"},
+            {"r.htm", "<html><body>Right</body></html>"},
+            {"up.htm", "<html><body>Up page</body></html>"},
+        };
+        for (int i = 1; i <= 6; ++i)
+            host.docs[QStringLiteral("p%1.htm").arg(i)] = QStringLiteral("<html><body>Page %1</body></html>").arg(i).toUtf8();
+        host.attach(view);
+        view.setHistoryMaxCount(20);
+        view.resize(800, 600);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+
+    void loadBook()
+    {
+        view.LoadFromFile(QStringLiteral("book.htm"));
+        QCoreApplication::processEvents();
+    }
+
+    Host host;
+    TFrameView view;
+};
+
+TEST_F(FrameViewTest, FrameSetDocumentBecomesNamedFrames)
+{
+    loadBook();
+    EXPECT_TRUE(view.IsFrameSet());
+    EXPECT_EQ(view.FrameNames(), (QStringList{"toc", "head", "main"}));
+    EXPECT_EQ(view.DocumentTitle(), QStringLiteral("Book"));
+    EXPECT_EQ(view.CurrentFile(), QStringLiteral("book.htm"));
+    EXPECT_TRUE(host.docRequests.contains(QStringLiteral("sub/start.htm")));
+    ASSERT_NE(view.FrameViewer(QStringLiteral("MAIN")), nullptr); // names match ignoring case
+    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("sub/start.htm"));
+    EXPECT_TRUE(plainText(view.FrameViewer(QStringLiteral("head"))).contains(QStringLiteral("Header")));
+    EXPECT_EQ(view.ActiveViewer(), nullptr); // no frame clicked yet
+    EXPECT_EQ(view.MainViewer(), nullptr);
+
+    // The outer set is split 150 / rest, the inner one 25% / rest.
+    auto* toc = view.FrameViewer(QStringLiteral("toc"));
+    auto* head = view.FrameViewer(QStringLiteral("head"));
+    EXPECT_NEAR(toc->parentWidget()->width(), 150, 2);
+    EXPECT_NEAR(head->parentWidget()->height(), 600 / 4, 3);
+
+    // Busy and idle come in pairs, once per navigation.
+    EXPECT_EQ(host.events, (QStringList{"busy", "idle"}));
+
+    QTest::mouseClick(toc->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(view.ActiveViewer(), toc);
+}
+
+TEST_F(FrameViewTest, LinkTargetsChooseTheFrame)
+{
+    struct Case {
+        const char* link;
+        const char* frame;    // frame that gets the page, "" for the whole view
+        const char* document; // the page loaded
+    } cases[] = {
+        {"ToMain", "main", "p1.htm"},
+        {"NoTarget", "toc", "p2.htm"},
+        {"ToSelf", "toc", "p5.htm"},
+        {"ToTop", "", "p3.htm"},
+        {"ToUnknown", "", "p4.htm"},
+        {"ToParent", "", "p6.htm"}, // the outermost set's parent is the whole view
+    };
+    for (const Case& c : cases) {
+        loadBook();
+        ASSERT_TRUE(clickLink(view.FrameViewer(QStringLiteral("toc")), QString::fromUtf8(c.link))) << c.link;
+        const QString doc = QString::fromUtf8(c.document);
+        if (*c.frame) {
+            EXPECT_TRUE(view.IsFrameSet()) << c.link;
+            ASSERT_NE(view.FrameViewer(QString::fromUtf8(c.frame)), nullptr) << c.link;
+            EXPECT_EQ(view.FrameViewer(QString::fromUtf8(c.frame))->CurrentFile(), doc) << c.link;
+        } else {
+            EXPECT_FALSE(view.IsFrameSet()) << c.link;
+            EXPECT_EQ(view.CurrentFile(), doc) << c.link;
+            ASSERT_NE(view.MainViewer(), nullptr);
+            EXPECT_TRUE(plainText(view.MainViewer()).contains(QStringLiteral("Page"))) << c.link;
+        }
+    }
+}
+
+TEST_F(FrameViewTest, LoadTargetFromFileUsesNamedFrameOrWholeView)
+{
+    struct Case {
+        const char* target;
+        bool intoMain;
+    } cases[] = {{"main", true}, {"Main", true}, {"", false}, {"_top", false}, {"_self", false},
+                 {"_parent", false}, {"nowhere", false}};
+    for (const Case& c : cases) {
+        loadBook();
+        view.LoadTargetFromFile(QStringLiteral("p2.htm"), QString::fromUtf8(c.target));
+        if (c.intoMain) {
+            ASSERT_TRUE(view.IsFrameSet()) << c.target;
+            EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p2.htm"));
+        } else {
+            EXPECT_FALSE(view.IsFrameSet()) << c.target;
+            EXPECT_EQ(view.CurrentFile(), QStringLiteral("p2.htm")) << c.target;
+        }
+    }
+}
+
+TEST_F(FrameViewTest, NestedFrameSetInAFrameAndParentTarget)
+{
+    QStringList nested;
+    view.OnFrameSetLoaded = [&](const QString& frame, const QString& name) { nested << frame + "=" + name; };
+    loadBook();
+    view.LoadTargetFromFile(QStringLiteral("inner.htm"), QStringLiteral("main"));
+    EXPECT_EQ(nested, QStringList{"main=inner.htm"});
+    EXPECT_EQ(view.FrameNames(), (QStringList{"toc", "head", "main", "left", "right"}));
+    EXPECT_EQ(view.FrameViewer(QStringLiteral("main")), nullptr); // the frame now holds a set
+    // "_parent" from inside the nested set replaces the frame that holds it.
+    ASSERT_TRUE(clickLink(view.FrameViewer(QStringLiteral("left")), QStringLiteral("Up")));
+    ASSERT_NE(view.FrameViewer(QStringLiteral("main")), nullptr);
+    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("up.htm"));
+    EXPECT_EQ(view.FrameViewer(QStringLiteral("left")), nullptr);
+}
+
+TEST_F(FrameViewTest, SelfReferencingFrameSetStops)
+{
+    host.docs["loop.htm"] = "<frameset cols=\"*,*\"><frame name=a src=\"loop.htm\"><frame name=b src=\"loop.htm\"></frameset>";
+    int sets = 0;
+    view.OnFrameSetLoaded = [&](const QString&, const QString&) { ++sets; };
+    view.LoadFromFile(QStringLiteral("loop.htm"));
+    EXPECT_TRUE(view.IsFrameSet());
+    EXPECT_LT(host.docRequests.size(), 600);
+    EXPECT_GT(sets, 0);
+}
+
+TEST_F(FrameViewTest, ClickEventsCarryTargetAndUrlAndHandledStopsNavigation)
+{
+    QStringList clicks;
+    view.OnHotSpotTargetClick = [&](const QString& target, const QString& url, bool& handled) {
+        clicks << target + "|" + url;
+        handled = url == QLatin1String("print");
+    };
+    loadBook();
+    auto* toc = view.FrameViewer(QStringLiteral("toc"));
+    host.docRequests.clear();
+    ASSERT_TRUE(clickLink(toc, QStringLiteral("DoPrint")));
+    EXPECT_EQ(clicks, QStringList{"|print"});
+    EXPECT_TRUE(host.docRequests.isEmpty());
+    EXPECT_EQ(toc->CurrentFile(), QStringLiteral("toc.htm"));
+
+    ASSERT_TRUE(clickLink(toc, QStringLiteral("ToMain")));
+    EXPECT_EQ(clicks.last(), QStringLiteral("main|p1.htm"));
+    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p1.htm"));
+}
+
+TEST_F(FrameViewTest, HoverReportsTargetAndUrlAndEmptyOnLeave)
+{
+    QStringList covered;
+    view.OnHotSpotTargetCovered = [&](const QString& t, const QString& u) { covered << t + "|" + u; };
+    loadBook();
+    auto* toc = view.FrameViewer(QStringLiteral("toc"));
+    const auto p = linkPoint(toc, QStringLiteral("ToMain"));
+    ASSERT_TRUE(p.has_value());
+    QTest::mouseMove(toc->viewport(), *p);
+    QTest::mouseMove(toc->viewport(), QPoint(140, toc->viewport()->height() - 3));
+    ASSERT_GE(covered.size(), 2);
+    EXPECT_EQ(covered.first(), QStringLiteral("main|p1.htm"));
+    EXPECT_EQ(covered.last(), QStringLiteral("|"));
+}
+
+TEST_F(FrameViewTest, HistoryRestoresFramesAndPositions)
+{
+    loadBook();
+    auto* toc = view.FrameViewer(QStringLiteral("toc"));
+    ASSERT_TRUE(clickLink(toc, QStringLiteral("ToMain")));      // main: p1
+    view.LoadTargetFromFile(QStringLiteral("sub/more.htm"), QStringLiteral("main"));
+    EXPECT_EQ(view.HistoryCount(), 3);
+    EXPECT_EQ(view.HistoryIndex(), 0);
+
+    EXPECT_TRUE(view.GoBack());
+    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p1.htm"));
+    EXPECT_EQ(view.HistoryIndex(), 1);
+    EXPECT_TRUE(view.GoBack());
+    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("sub/start.htm"));
+    EXPECT_FALSE(view.GoBack());
+    EXPECT_TRUE(view.GoForward());
+    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p1.htm"));
+
+    // Leaving the frame set for a single page and coming back rebuilds the frames as they were.
+    view.LoadFromFile(QStringLiteral("p3.htm"));
+    EXPECT_FALSE(view.IsFrameSet());
+    EXPECT_TRUE(view.GoBack());
+    ASSERT_TRUE(view.IsFrameSet());
+    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p1.htm"));
+
+    // Each frame also keeps its own list.
+    THtmlView* main = view.FrameViewer(QStringLiteral("main"));
+    EXPECT_GE(main->HistoryCount(), 2);
+}
+
+TEST_F(FrameViewTest, WholeViewHistoryKeepsScrollPosition)
+{
+    QString longPage = QStringLiteral("<html><body>");
+    for (int i = 0; i < 300; ++i)
+        longPage += QStringLiteral("<p>Line %1</p>").arg(i);
+    host.docs["long.htm"] = longPage.toUtf8();
+    view.LoadFromFile(QStringLiteral("long.htm"));
+    view.setPosition(400);
+    EXPECT_EQ(view.Position(), 400);
+    view.LoadFromFile(QStringLiteral("p1.htm"));
+    EXPECT_TRUE(view.GoBack());
+    EXPECT_EQ(view.CurrentFile(), QStringLiteral("long.htm"));
+    EXPECT_EQ(view.Position(), 400);
+
+    // Reload asks again and keeps the position.
+    const qsizetype before = host.docRequests.count(QStringLiteral("long.htm"));
+    view.Reload();
+    EXPECT_EQ(host.docRequests.count(QStringLiteral("long.htm")), before + 1);
+    EXPECT_EQ(view.Position(), 400);
+}
+
+TEST_F(FrameViewTest, MissingAndFailingDocumentsShowATextInPlace)
+{
+    view.LoadFromFile(QStringLiteral("absent.htm"));
+    EXPECT_TRUE(plainText(view.MainViewer()).contains(QStringLiteral("Cannot load absent.htm")));
+    view.LoadFromFile(QStringLiteral("broken.htm"));
+    EXPECT_TRUE(plainText(view.MainViewer()).contains(QStringLiteral("checksum error in broken.htm")));
+    // A missing frame document fills only its frame.
+    host.docs["half.htm"] = "<frameset rows=\"*,*\"><frame name=a src=\"p1.htm\"><frame name=b src=\"gone.htm\"></frameset>";
+    view.LoadFromFile(QStringLiteral("half.htm"));
+    EXPECT_TRUE(plainText(view.FrameViewer(QStringLiteral("a"))).contains(QStringLiteral("Page 1")));
+    EXPECT_TRUE(plainText(view.FrameViewer(QStringLiteral("b"))).contains(QStringLiteral("Cannot load gone.htm")));
+}
+
+TEST_F(FrameViewTest, BackgroundSoundTagIsHandedOver)
+{
+    QStringList sounds;
+    view.OnSoundRequest = [&](const QString& t) { sounds << t; };
+    host.docs["music.htm"] = "<html><body><BGSOUND SRC=\"tune.mid\" LOOP=INFINITE>Text</body></html>";
+    view.LoadFromFile(QStringLiteral("music.htm"));
+    EXPECT_EQ(sounds, QStringList{" SRC=\"tune.mid\" LOOP=INFINITE"});
+}
+
+// ------------------------------------------------------------------------------- THtmlView
+
+class HtmlViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.attach(view);
+        view.setHistoryMaxCount(20);
+        view.resize(500, 400);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    Host host;
+    THtmlView view;
+};
+
+TEST_F(HtmlViewTest, ImagesAreAskedForByResolvedNameAndSized)
+{
+    QByteArray png = pngBytes(7, 5);
+    png += QByteArray(3000, 'x'); // a shared buffer may end with bytes of an older, larger image
+    host.images["img/logo.png"] = png;
+    host.docs["sub/page.htm"] = "<html><body><img src=\"../img/logo.png\"><img src=\"none.gif\"></body></html>";
+    view.LoadFromFile(QStringLiteral("sub/page.htm"));
+    EXPECT_TRUE(host.imageRequests.contains(QStringLiteral("img/logo.png")));
+    EXPECT_TRUE(host.imageRequests.contains(QStringLiteral("sub/none.gif")));
+    const QVariant logo = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../img/logo.png")));
+    ASSERT_EQ(logo.typeId(), QMetaType::QImage);
+    EXPECT_EQ(logo.value<QImage>().size(), QSize(7, 5));
+    const QVariant missing = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("none.gif")));
+    ASSERT_EQ(missing.typeId(), QMetaType::QImage);
+    EXPECT_FALSE(missing.value<QImage>().isNull()); // the broken-picture placeholder
+
+    // Sizing call back: a zero side follows the picture's proportions.
+    view.OnImageSize = [](const QString&, int& w, int& h) {
+        w = 70;
+        h = 0;
+    };
+    view.Reload();
+    const QVariant zoomed = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../img/logo.png")));
+    EXPECT_EQ(zoomed.value<QImage>().size(), QSize(70, 50));
+
+    // Images off: nothing is asked for.
+    host.imageRequests.clear();
+    view.setViewImages(false);
+    EXPECT_TRUE(host.imageRequests.isEmpty());
+}
+
+TEST_F(HtmlViewTest, DecodesEveryFormatFromBytes)
+{
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    for (const char* format : {"BMP", "GIF", "PNG", "JPG"}) {
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        if (!img.save(&buf, format)) // GIF writing may be missing: read a fixed GIF instead
+            bytes = QByteArray::fromBase64("R0lGODlhBAADAIAAAAD/AAAAACH5BAAAAAAALAAAAAAEAAMAAAIDhI9WADs=");
+        host.images[QStringLiteral("pic.x")] = bytes;
+        host.docs["p.htm"] = "<img src=\"pic.x\">";
+        view.LoadFromFile(QStringLiteral("p.htm"));
+        const QImage got = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.x"))).value<QImage>();
+        EXPECT_EQ(got.size(), QSize(4, 3)) << format;
+    }
+}
+
+TEST_F(HtmlViewTest, SingleViewFollowsLinksWhateverTheTarget)
+{
+    host.docs["a.htm"] = "<a href=\"b.htm\" target=\"main\">Next</a>";
+    host.docs["b.htm"] = "<a href=\"#end\">Jump</a><p>b page</p>";
+    view.LoadFromFile(QStringLiteral("a.htm"));
+    ASSERT_TRUE(clickLink(&view, QStringLiteral("Next")));
+    EXPECT_EQ(view.CurrentFile(), QStringLiteral("b.htm"));
+    EXPECT_EQ(view.HistoryNames(), (QStringList{"b.htm", "a.htm"}));
+    ASSERT_TRUE(clickLink(&view, QStringLiteral("Jump")));
+    EXPECT_EQ(view.HistoryNames().first(), QStringLiteral("b.htm#end"));
+    EXPECT_EQ(host.docRequests.count(QStringLiteral("b.htm")), 1); // an anchor jump asks for nothing
+    EXPECT_TRUE(view.GoBack());
+    EXPECT_TRUE(view.GoBack());
+    EXPECT_EQ(view.CurrentFile(), QStringLiteral("a.htm"));
+}
+
+TEST_F(HtmlViewTest, FindNextWithAndWithoutCase)
+{
+    view.LoadFromString(QStringLiteral("<p>alpha Beta alpha beta</p>"));
+    EXPECT_TRUE(view.FindNext(QStringLiteral("beta"), false));
+    EXPECT_EQ(view.SelLength(), 4);
+    EXPECT_EQ(view.SelText(), QStringLiteral("Beta"));
+    EXPECT_TRUE(view.FindNext(QStringLiteral("beta"), false));
+    EXPECT_FALSE(view.FindNext(QStringLiteral("beta"), false));
+
+    view.LoadFromString(QStringLiteral("<p>alpha Beta alpha beta</p>"));
+    EXPECT_TRUE(view.FindNext(QStringLiteral("Beta"), true));
+    EXPECT_FALSE(view.FindNext(QStringLiteral("Beta"), true));
+    EXPECT_FALSE(view.FindNext(QString(), false));
+}
+
+TEST_F(HtmlViewTest, CopyAndSelectAll)
+{
+    view.LoadFromString(QStringLiteral("<p>Hello world</p>"));
+    EXPECT_EQ(view.CopyToClipboard(), 0);
+    view.SelectAll();
+    EXPECT_EQ(view.SelLength(), 11);
+    EXPECT_EQ(view.CopyToClipboard(5), 5);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Hello"));
+    EXPECT_EQ(view.CopyToClipboard(), 11);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Hello world"));
+}
+
+TEST_F(HtmlViewTest, DefaultsReachTheDocument)
+{
+    view.setDefFontName(QStringLiteral("Courier New"));
+    view.setDefFontSize(17);
+    view.setDefFontColor(QColor(0x11, 0x22, 0x33));
+    view.setDefHotSpotColor(QColor(0xAA, 0x00, 0x55));
+    view.setDefBackground(QColor(0xFE, 0xFD, 0xFC));
+    view.LoadFromString(QStringLiteral("<p>plain <a href=\"x.htm\">link</a></p>"));
+    EXPECT_EQ(view.document()->defaultFont().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(view.document()->defaultFont().pointSize(), 17);
+    EXPECT_EQ(view.palette().color(QPalette::Base), QColor(0xFE, 0xFD, 0xFC));
+    bool sawLink = false, sawText = false;
+    for (auto it = view.document()->begin().begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        if (f.isAnchor()) {
+            sawLink = true;
+            EXPECT_EQ(f.foreground().color(), QColor(0xAA, 0x00, 0x55));
+        } else if (f.foreground().style() != Qt::NoBrush) {
+            sawText = true;
+            EXPECT_EQ(f.foreground().color(), QColor(0x11, 0x22, 0x33));
+        }
+    }
+    EXPECT_TRUE(sawLink);
+    EXPECT_TRUE(sawText || view.palette().color(QPalette::Text) == QColor(0x11, 0x22, 0x33));
+
+    // A size change re-lays out the page at once.
+    view.setDefFontSize(9);
+    EXPECT_EQ(view.document()->defaultFont().pointSize(), 9);
+
+    view.setNoSelect(true);
+    EXPECT_FALSE(view.textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST_F(HtmlViewTest, PrintsThePageRange)
+{
+    QString longPage;
+    for (int i = 0; i < 400; ++i)
+        longPage += QStringLiteral("<p>Printed line %1</p>").arg(i);
+    view.LoadFromString(longPage);
+    QTemporaryDir dir;
+    auto pagesPrinted = [&](int from, int to) {
+        const QString path = dir.filePath(QStringLiteral("out%1-%2.pdf").arg(from).arg(to));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        view.Print(&printer, from, to);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        return static_cast<int>(f.readAll().count("/Type /Page\n") + 0);
+    };
+    const int all = pagesPrinted(1, 9999);
+    EXPECT_GT(all, 3);
+    const int two = pagesPrinted(2, 3);
+    EXPECT_EQ(two, 2);
+}
+
+TEST_F(HtmlViewTest, ProcessingWrapsEveryLoad)
+{
+    view.LoadFromString(QStringLiteral("<p>x</p>"));
+    view.LoadFromFile(QStringLiteral("missing.htm"));
+    EXPECT_EQ(host.events, (QStringList{"busy", "idle", "busy", "idle"}));
+}
+
+} // namespace
