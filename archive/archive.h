@@ -9,6 +9,12 @@
 // drive); the platform layer maps drive form to the file system, matching letter case loosely.
 // Member names are the archive's keys, compared ignoring ASCII case.
 //
+// Damaged input: a member header with a negative name length or size raises EInvalidHeader in the
+// reading loop and ends the (unbounded) listing; a member whose stored bytes run past the end of
+// the archive, or a member code above 3, fails when it is expanded; coded members never expand
+// beyond their original size (EBadChecksum). Sizes are checked before anything is allocated.
+// Members and totals that would not fit the format's signed 32-bit fields are refused on writing.
+//
 // Errors: the E* classes of errors.h. Not thread-safe per object; distinct TArchive objects (and
 // the free encode/decode helpers below) may be used on different threads at once.
 #pragma once
@@ -95,7 +101,9 @@ public:
     bool CheckSpaceBeforeExpand = false;
 
     const std::string& TargetPath() const { return targetPath_; }
-    void setTargetPath(const std::string& path); // appends a backslash to a non-empty value lacking one
+    // Appends a backslash to a non-empty value lacking one. A native folder ("/tmp/x") is stored in
+    // drive form with its letters kept ("z:\tmp\x\"), so targets built from it are drive form.
+    void setTargetPath(const std::string& path);
 
     std::int32_t LastRatio() const { return lastRatio_; }
     std::uint32_t LastElapsed() const { return lastElapsed_; }
@@ -113,6 +121,11 @@ public:
     void ExpandFileList(const std::string& archiveName, std::vector<std::string>* list);
     void ExpandOneFile(std::string& memberName, const std::string& archiveName);
     void ExpandArchiveStream(Stream& archive, std::vector<std::string>* list);
+    // A resource is a pair of exported C symbols in the shared library (or, with an empty library
+    // name, in the program): `const unsigned char TARCHIVE_<name>[]` and
+    // `const std::uint32_t TARCHIVE_<name>_size`. The stream is read-only and keeps the library
+    // loaded until it is destroyed. "Could not load <library> DLL" when the library cannot be
+    // loaded; EArchiveError naming the resource when the symbols are missing.
     std::unique_ptr<Stream> OpenArchiveResource(const std::string& resourceName, const std::string& libraryName);
 
     // --- Building blocks for the compiler and the viewer ---
