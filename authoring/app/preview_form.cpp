@@ -1,0 +1,95 @@
+#include "preview_form.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "authoring_texts.h"
+#include "colors.h"
+#include "filetree.h"
+#include "htmlview.h"
+#include "main_form.h"
+#include "prompts.h"
+
+namespace ql::author {
+
+namespace {
+
+QPointer<TPreviewForm> g_preview;
+
+} // namespace
+
+TPreviewForm::TPreviewForm(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PreviewWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    viewer = new ql::THtmlView(this);
+    viewer->setObjectName(QStringLiteral("PreviewViewer"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(viewer);
+    resize(400, 400);
+}
+
+TPreviewForm* currentPreview()
+{
+    return g_preview;
+}
+
+TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QString& native,
+                          const PublicationOptions& defaults)
+{
+    const int kind = ql::tipoExt(file);
+    if (kind == 9) {
+        if (g_preview) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(g_preview->parentWidget()))
+                sub->close();
+            else
+                g_preview->close();
+        }
+        prompts().message(mainForm, MsgKind::Error, ql::authoringText(17), MsgButtons::Ok);
+        return nullptr;
+    }
+    const bool created = !g_preview;
+    if (created) {
+        g_preview = new TPreviewForm;
+        if (mainForm)
+            mainForm->addChild(g_preview);
+    }
+    ql::THtmlView* view = g_preview->viewer;
+    view->setDefFontColor(colorFromStored(defaults.fontColor));
+    view->setDefHotSpotColor(colorFromStored(defaults.linkColor));
+    view->setDefBackground(colorFromStored(defaults.backColor));
+    view->setDefFontSize(int(qMin<std::uint32_t>(defaults.fontSize, 200)));
+    view->setDefFontName(defaults.fontName);
+    g_preview->setWindowTitle(native);
+    // Relative references in the page resolve against the file's own folder.
+    const QFileInfo info(native);
+    view->setBaseFolder(info.absolutePath());
+    view->setViewImages(true);
+    if (kind == 0) {
+        view->LoadFromFile(info.fileName());
+    } else if (kind == 2) {
+        QFile text(native);
+        QString body;
+        if (text.open(QIODevice::ReadOnly))
+            body = QString::fromLocal8Bit(text.readAll()).toHtmlEscaped();
+        view->LoadFromString(QStringLiteral("<pre>") + body + QStringLiteral("</pre>"),
+                             info.fileName());
+    } else {
+        view->LoadFromString(QStringLiteral("<img src=\"") + info.fileName().toHtmlEscaped()
+                                 + QStringLiteral("\">"),
+                             info.fileName());
+    }
+    g_preview->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(g_preview->parentWidget()))
+        sub->show();
+    if (created && mainForm)
+        mainForm->tile1Click();
+    return g_preview;
+}
+
+} // namespace ql::author

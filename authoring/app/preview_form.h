@@ -1,0 +1,34 @@
+// A plain preview of one publication file in a child window of the main window: pages and text
+// files as documents, images as a picture. Only one preview exists at a time; the next preview
+// reuses it until it is closed.
+#pragma once
+
+#include <QWidget>
+
+#include "options.h"
+
+namespace ql {
+class THtmlView;
+}
+
+namespace ql::author {
+
+class TMainForm;
+
+class TPreviewForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPreviewForm(QWidget* parent = nullptr);
+    ql::THtmlView* viewer = nullptr;
+};
+
+// Shows `file` (drive form; `native` is its resolved native path) with the sample page's
+// defaults. An unsupported type reports message 17 and closes the preview. Returns the preview
+// window, or null when the file was refused.
+TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QString& native,
+                          const PublicationOptions& defaults);
+
+// The preview window now open, or null.
+TPreviewForm* currentPreview();
+
+} // namespace ql::author

@@ -1,0 +1,444 @@
+// The main window's commands driving the project window: new, save, reopen, change check,
+// compile with cancel, the settings file, the Files and Search page buttons.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "author_state.h"
+#include "authoring_texts.h"
+#include "font_form.h"
+#include "main_form.h"
+#include "platform/files.h"
+#include "project.h"
+#include "publication_form.h"
+#include "scripted_prompts.h"
+
+using namespace ql::author;
+using ql::author::test::PromptsScope;
+using ql::author::test::ScriptedPrompts;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetAuthorState();
+        ASSERT_TRUE(dir.isValid());
+        guide = QDir(dir.path()).filePath(QStringLiteral("Guide"));
+        writeFile(guide + "/Index.htm",
+                  "<html><head><title>Home</title><meta name=\"keywords\" content=\"alpha, beta\">"
+                  "</head><body><a href=\"sub/page.htm\">page</a> <img src=\"a.gif\"></body></html>");
+        writeFile(guide + "/a.gif", QByteArray("GIF89a") + QByteArray(64, '\1'));
+        writeFile(guide + "/img/b.gif", QByteArray("GIF89a") + QByteArray(64, '\2'));
+        writeFile(guide + "/sub/page.htm", "<html><body>Second page</body></html>");
+        QDir().mkpath(guide + "/old");
+        settings = QDir(dir.path()).filePath(QStringLiteral("config/ql20.ini"));
+        main = std::make_unique<TMainForm>(settings);
+        main->exitHandler = [this] { exited = true; };
+    }
+    void TearDown() override
+    {
+        if (main) {
+            // Close without questions left over.
+            prompts.answers.assign(8, MsgResult::No);
+            main->mdi->closeAllSubWindows();
+            main.reset();
+        }
+    }
+
+    Tpublication* newPublication()
+    {
+        prompts.files.push_back({guide + "/Index.htm"});
+        main->New1Click();
+        return authorState().PublicationWindow;
+    }
+    QMdiSubWindow* subOf(Tpublication* pub)
+    {
+        return qobject_cast<QMdiSubWindow*>(pub->parentWidget());
+    }
+    QString drive(const QString& native)
+    {
+        return ql::driveFormPath(native);
+    }
+    QString text(int id) { return ql::authoringText(id); }
+
+    ScriptedPrompts prompts;
+    PromptsScope scope{prompts};
+    QTemporaryDir dir;
+    QString guide;
+    QString settings;
+    std::unique_ptr<TMainForm> main;
+    bool exited = false;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, NewPublicationFromHomePageThenToolBarSaveRunsSaveAs)
+{
+    Tpublication* pub = newPublication();
+    ASSERT_NE(pub, nullptr);
+    const AuthorState& state = authorState();
+    EXPECT_TRUE(state.PublicationOpen);
+    EXPECT_EQ(state.ProjectFileName, QStringLiteral("Untitled"));
+    EXPECT_EQ(state.PublicationDir, drive(guide) + "\\");
+    EXPECT_EQ(state.LastHomeDir, state.PublicationDir);
+    EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
+    EXPECT_EQ(pub->filesPub(), 5); // four files and the empty folder "old"
+    EXPECT_TRUE(pub->caption().isEmpty());
+    EXPECT_FALSE(pub->Notebook->isHidden());
+    main->File1Click();
+    EXPECT_FALSE(main->Save1->isEnabled());
+    EXPECT_TRUE(main->Saveas1->isEnabled());
+
+    // A second New is refused while the publication is open.
+    main->New1Click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, text(3));
+    EXPECT_EQ(prompts.shown[0].kind, MsgKind::Information);
+
+    // Never saved: the tool bar's save asks for a name; the extension is forced.
+    prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("Book"))});
+    main->saveBtnClick();
+    const QString saved = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+    EXPECT_EQ(state.ProjectFileName, drive(saved));
+    EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + state.PublicationDir);
+    main->File1Click();
+    EXPECT_TRUE(main->Save1->isEnabled());
+    const QByteArray file = readFile(saved);
+    EXPECT_TRUE(file.startsWith("[DIR]\r\n" + state.PublicationDir.toUtf8() + "\r\n"));
+    EXPECT_TRUE(file.contains("[FILES]\r\nindex.htm\r\n"));
+}
+
+TEST_F(MainFormTest, RefusalsBeforeAPublicationExists)
+{
+    // A home page that is not a page.
+    prompts.files.push_back({guide + "/a.gif"});
+    main->New1Click();
+    EXPECT_EQ(prompts.texts(), QStringList{text(178)});
+    EXPECT_EQ(authorState().PublicationWindow, nullptr);
+
+    main->Compile1Click();
+    EXPECT_EQ(prompts.last()->text, text(4));
+    main->saveBtnClick();
+    EXPECT_EQ(prompts.last()->text, text(176));
+
+    // Any child window blocks New and Open from the menu, not from the start-up window.
+    main->addChild(new QWidget)->show();
+    main->Open1Click(false);
+    EXPECT_EQ(prompts.last()->text, text(148));
+    const size_t before = prompts.shown.size();
+    prompts.files.push_back({});
+    main->Open1Click(true);
+    EXPECT_EQ(prompts.fileRequests.back().filter, text(64));
+    EXPECT_EQ(prompts.shown.size(), before);
+}
+
+TEST_F(MainFormTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
+{
+    Tpublication* pub = newPublication();
+    pub->nombre->setText(QStringLiteral("My Title"));
+    pub->CLan->setCurrentIndex(2);
+    pub->_vga->setChecked(true);
+    pub->CBS->setChecked(true);
+    pub->CFullSClick();
+    pub->CKM->setChecked(true);
+    pub->group->setText(QStringLiteral("Group"));
+    prompts.files.push_back({guide + "/sub/page.htm"});
+    pub->FindexcBtnClick();
+    ASSERT_EQ(pub->findlist->count(), 1);
+    EXPECT_EQ(pub->findlist->item(0)->text(), QStringLiteral("sub\\page.htm"));
+    prompts.onDialog = [](QDialog* dialog) {
+        auto* form = static_cast<TFontForm*>(dialog);
+        form->setBackground(0x00F0F0F0);
+        form->setFontSize(16);
+        return int(QDialog::Accepted);
+    };
+    pub->colorbtnClick();
+    pub->DelBtn(); // nothing selected: nothing dropped
+    EXPECT_EQ(pub->filesPub(), 5);
+
+    const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
+    prompts.files.push_back({book});
+    main->Saveas1Click();
+    ASSERT_TRUE(QFileInfo(book).isFile());
+    EXPECT_FALSE(pub->hayCambios());
+
+    // Closing right after saving asks nothing.
+    subOf(pub)->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(authorState().PublicationWindow, nullptr);
+    EXPECT_FALSE(authorState().PublicationOpen);
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.texts().join('|').toStdString();
+
+    prompts.files.push_back({book});
+    main->Open1Click();
+    pub = authorState().PublicationWindow;
+    ASSERT_NE(pub, nullptr);
+    EXPECT_EQ(authorState().ProjectFileName, drive(book));
+    EXPECT_EQ(authorState().LastProjectDir, drive(dir.path()) + "\\");
+    EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + drive(guide) + "\\");
+    EXPECT_EQ(pub->nombre->text(), QStringLiteral("My Title"));
+    EXPECT_EQ(pub->CLan->currentIndex(), 2);
+    EXPECT_TRUE(pub->_vga->isChecked());
+    EXPECT_TRUE(pub->CBS->isChecked());
+    EXPECT_TRUE(pub->CKM->isChecked() && pub->CKM->isEnabled());
+    EXPECT_EQ(pub->group->text(), QStringLiteral("Group"));
+    EXPECT_EQ(pub->findlist->count(), 1);
+    EXPECT_EQ(pub->collectOptions().backColor, 0x00F0F0F0u);
+    EXPECT_EQ(pub->collectOptions().fontSize, 16u);
+    EXPECT_EQ(pub->filesPub(), 5);
+    EXPECT_FALSE(pub->hayCambios());
+
+    // Only the case of one letter changes: a change; Yes saves it under the same name.
+    pub->nombre->setText(QStringLiteral("my Title"));
+    EXPECT_TRUE(pub->hayCambios());
+    prompts.answers.push_back(MsgResult::Yes);
+    subOf(pub)->close();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, text(185) + drive(book) + "?");
+    EXPECT_EQ(prompts.shown[0].kind, MsgKind::Confirmation);
+    EXPECT_TRUE(readFile(book).contains("[TITLE]\r\nmy Title\r\n"));
+}
+
+TEST_F(MainFormTest, ClosingAnUntitledProjectAsksAndYesRunsSaveAs)
+{
+    Tpublication* pub = newPublication();
+    prompts.answers.push_back(MsgResult::Yes);
+    const QString target = QDir(dir.path()).filePath(QStringLiteral("notes.old.txt"));
+    prompts.files.push_back({target});
+    subOf(pub)->close();
+    EXPECT_EQ(prompts.texts(), QStringList{text(185) + "Untitled?"});
+    // The extension is replaced from the first dot of the file name.
+    EXPECT_TRUE(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("notes.pub"))).isFile());
+    EXPECT_EQ(authorState().PublicationWindow, nullptr);
+}
+
+TEST_F(MainFormTest, SaveAsOverAnExistingFileAsksFirst)
+{
+    newPublication();
+    const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
+    writeFile(book, "keep me");
+    prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("BOOK.PUB"))});
+    prompts.answers.push_back(MsgResult::No);
+    main->Saveas1Click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].kind, MsgKind::Warning);
+    EXPECT_EQ(prompts.shown[0].text,
+              drive(book) + "\r\n" + text(23) + "\r" + text(24));
+    EXPECT_EQ(readFile(book), QByteArray("keep me"));
+    EXPECT_EQ(authorState().ProjectFileName, QStringLiteral("Untitled"));
+}
+
+TEST_F(MainFormTest, CompileWritesTheArchiveAndOffersTheViewer)
+{
+    newPublication();
+    prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("my book"))});
+    prompts.answers.push_back(MsgResult::Yes); // open with the viewer
+    main->Compile1Click();
+    const QString target = QDir(dir.path()).filePath(QStringLiteral("my_book.htz"));
+    ASSERT_TRUE(QFileInfo(target).isFile()) << prompts.texts().join('|').toStdString();
+    EXPECT_EQ(prompts.last()->text, text(16));
+    EXPECT_EQ(main->archiveFileName(), drive(target));
+    ASSERT_EQ(prompts.started.size(), 1u);
+    EXPECT_EQ(prompts.started[0].first,
+              QString::fromStdString(ql::platform::programFolder()) + "qlviewer");
+    EXPECT_EQ(prompts.started[0].second, (QStringList{target, QStringLiteral("QL")}));
+    EXPECT_FALSE(authorState().PublicationWindow->mensaje->isVisible());
+
+    // Compiling over it asks; No leaves the archive alone.
+    const QByteArray first = readFile(target);
+    prompts.files.push_back({target});
+    prompts.answers.push_back(MsgResult::No);
+    main->Compile1Click();
+    EXPECT_EQ(prompts.last()->text, drive(target) + "\r\n" + text(23) + "\r\n" + text(24));
+    EXPECT_EQ(readFile(target), first);
+}
+
+TEST_F(MainFormTest, CancelDuringTheSecondFileDeletesTheTarget)
+{
+    Tpublication* pub = newPublication();
+    pub->show();
+    // Click Cancel as soon as the status reads file 2.
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [pub] {
+        if (pub->aviso->text().startsWith(QStringLiteral("File 2 of")))
+            pub->CancelBtn->click();
+    });
+    clicker.start();
+    prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("out.htz"))});
+    main->Compile1Click();
+    clicker.stop();
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("out.htz"))));
+    EXPECT_EQ(prompts.texts(), QStringList{text(7)});
+    EXPECT_FALSE(pub->isCompiling());
+    EXPECT_TRUE(pub->mensaje->isHidden());
+}
+
+TEST_F(MainFormTest, EmptyPublicationIsNotCompiled)
+{
+    Tpublication* pub = newPublication();
+    while (pub->project().tree.entryCount() > 0) {
+        pub->selectEntry(1);
+        pub->DelBtn();
+    }
+    main->Compile1Click();
+    EXPECT_EQ(prompts.texts(), QStringList{text(149)});
+    EXPECT_EQ(prompts.shown[0].kind, MsgKind::Error);
+}
+
+TEST_F(MainFormTest, SettingsWrittenOnCloseAndNotOnExit)
+{
+    writeFile(settings, "[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\n\r\n[FILTER32]\r\n*.htm;*.gif\r\n");
+    main = std::make_unique<TMainForm>(settings);
+    main->exitHandler = [this] { exited = true; };
+    EXPECT_EQ(authorState().HtmlEditor, QStringLiteral("ed"));
+    EXPECT_EQ(authorState().FileFilter, QStringLiteral("*.htm;*.gif"));
+
+    authorState().BitmapEditor = QStringLiteral("paint");
+    main->Exit1Click();
+    EXPECT_TRUE(exited);
+    EXPECT_EQ(readFile(settings),
+              QByteArray("[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\n\r\n[FILTER32]\r\n*.htm;*.gif\r\n"));
+
+    main->close();
+    EXPECT_EQ(readFile(settings),
+              QByteArray("[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\npaint\r\n[FILTER32]\r\n*.htm;*.gif\r\n"));
+}
+
+TEST_F(MainFormTest, ClosingTheMainWindowAsksAboutAnUnsavedProject)
+{
+    newPublication();
+    prompts.answers.push_back(MsgResult::No);
+    main->close();
+    EXPECT_EQ(prompts.texts(), QStringList{text(185) + "Untitled?"});
+    EXPECT_TRUE(QFileInfo(settings).isFile());
+}
+
+TEST_F(MainFormTest, FilesPageButtons)
+{
+    Tpublication* pub = newPublication();
+    const auto entryOf = [pub](const QString& name) {
+        for (int e = 1; e <= pub->project().tree.entryCount(); ++e)
+            if (pub->project().tree.name(e) == name)
+                return e;
+        return 0;
+    };
+    struct HomeCase {
+        const char* entry;
+        int message;
+    } homeCases[] = {{"page.htm", 19}, {"img", 22}, {"a.gif", 22}};
+    for (const HomeCase& c : homeCases) {
+        pub->selectEntry(entryOf(QString::fromLatin1(c.entry)));
+        pub->HomeBtnClick();
+        EXPECT_EQ(prompts.last()->text, text(c.message)) << c.entry;
+    }
+    EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
+
+    // Edit: no editor set, then an editor with an option.
+    pub->selectEntry(1);
+    pub->editbtnClick();
+    EXPECT_EQ(prompts.last()->text, text(21));
+    authorState().HtmlEditor = QStringLiteral("myedit --flag");
+    pub->editbtnClick();
+    ASSERT_EQ(prompts.started.size(), 1u);
+    EXPECT_EQ(prompts.started[0].first, QStringLiteral("myedit"));
+    EXPECT_EQ(prompts.started[0].second.first(), QStringLiteral("--flag"));
+    EXPECT_TRUE(QFileInfo(prompts.started[0].second.last()).isFile());
+
+    // Dropping a folder drops what is below it.
+    pub->selectEntry(entryOf(QStringLiteral("img")));
+    pub->DelBtn();
+    EXPECT_EQ(entryOf(QStringLiteral("img")), 0);
+    EXPECT_EQ(entryOf(QStringLiteral("b.gif")), 0);
+    EXPECT_EQ(pub->filesPub(), 4);
+
+    // Rebuild brings it back and keeps the home page first.
+    QFile::remove(guide + "/a.gif");
+    pub->refrescaRelocate(Qt::LeftButton);
+    EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
+    EXPECT_NE(entryOf(QStringLiteral("b.gif")), 0);
+    EXPECT_EQ(entryOf(QStringLiteral("a.gif")), 0);
+
+    // View a page: a preview child window, tiled beside the project window.
+    pub->selectEntry(1);
+    const int before = int(main->mdi->subWindowList().size());
+    pub->ViewBtnClick();
+    EXPECT_EQ(int(main->mdi->subWindowList().size()), before + 1);
+}
+
+TEST_F(MainFormTest, ExclusionListButtons)
+{
+    Tpublication* pub = newPublication();
+    prompts.files.push_back({guide + "/Index.htm", guide + "/sub/page.htm"});
+    pub->FindexcBtnClick();
+    EXPECT_EQ(prompts.fileRequests.back().mode, FileRequest::OpenMany);
+    ASSERT_EQ(pub->findlist->count(), 2);
+    // A page already listed is reported and skipped; one outside the folder ends the command.
+    writeFile(dir.filePath(QStringLiteral("outside.htm")), "<html></html>");
+    prompts.files.push_back({guide + "/sub/page.htm", dir.filePath(QStringLiteral("outside.htm"))});
+    pub->FindexcBtnClick();
+    EXPECT_EQ(prompts.texts(),
+              (QStringList{text(14) + "sub\\page.htm" + text(173), text(18)}));
+    EXPECT_EQ(pub->findlist->count(), 2);
+
+    pub->findlist->item(0)->setSelected(true);
+    pub->FindincBtnClick();
+    ASSERT_EQ(pub->findlist->count(), 1);
+    EXPECT_EQ(pub->findlist->item(0)->text(), QStringLiteral("sub\\page.htm"));
+}
+
+TEST_F(MainFormTest, StartUpStepEnablesMenusAndShowsToolBar)
+{
+    EXPECT_FALSE(main->File1->isEnabled());
+    EXPECT_TRUE(main->butbar->isHidden());
+    QWidget* startup = nullptr;
+    main->startupWindowFactory = [&startup](TMainForm& form) {
+        startup = new QWidget;
+        form.addChild(startup)->show();
+        return startup;
+    };
+    main->onStartupTimer();
+    EXPECT_TRUE(main->File1->isEnabled());
+    EXPECT_TRUE(main->Help1->isEnabled());
+    EXPECT_TRUE(main->butbar->isHidden()); // until the start-up window closes
+    main->closePub();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main->butbar->isHidden());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Quillon HTML 2.3 (32 bit)"));
+}
