@@ -21,16 +21,16 @@ bool isServed(const std::string& name)
     return name != "config.ttt" && name != "index.ttt" && name != "indexPal.ttt" && !endsWith(name, ".ttf");
 }
 
-void fileStamp(const FileStream& file, std::int64_t& size, std::int64_t& mtimeNs)
+struct Stamp {
+    std::uint64_t dev = 0, ino = 0;
+    std::int64_t size = -1, mtimeNs = -1;
+};
+
+Stamp stampOf(const struct stat& st)
 {
-    struct stat st {};
-    if (::fstat(file.fd(), &st) != 0) {
-        size = -1;
-        mtimeNs = -1;
-        return;
-    }
-    size = st.st_size;
-    mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 } // namespace
@@ -38,6 +38,8 @@ void fileStamp(const FileStream& file, std::int64_t& size, std::int64_t& mtimeNs
 void MemberIndex::clear()
 {
     path_.clear();
+    file_.reset();
+    fileDev_ = fileIno_ = 0;
     fileSize_ = fileMtimeNs_ = -1;
     listing_.clear();
     served_.clear();
@@ -48,13 +50,17 @@ void MemberIndex::clear()
 void MemberIndex::open(const std::string& nativePath)
 {
     clear();
-    FileStream file(nativePath, FileStream::Mode::ReadExclusive);
+    auto listed = std::make_unique<FileStream>(nativePath, FileStream::Mode::ReadExclusive);
     path_ = nativePath;
-    relist(file);
+    relist(*listed);
+    listed.reset();
+    file_ = std::make_unique<FileStream>(nativePath, FileStream::Mode::ReadShared);
 }
 
 void MemberIndex::relist(FileStream& file)
 {
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0) throw EFileError("Cannot read the state of " + path_);
     MemberList list;
     file.seek(0);
     archive_.ReadStreamContents(file, list);
@@ -69,14 +75,25 @@ void MemberIndex::relist(FileStream& file)
         served_.push_back(name);
         byFilePart_.emplace(memberFileNamePart(name), i);
     }
-    fileStamp(file, fileSize_, fileMtimeNs_);
+    const Stamp s = stampOf(st);
+    fileDev_ = s.dev;
+    fileIno_ = s.ino;
+    fileSize_ = s.size;
+    fileMtimeNs_ = s.mtimeNs;
 }
 
-void MemberIndex::refreshIfChanged(FileStream& file)
+FileStream& MemberIndex::current()
 {
-    std::int64_t size = 0, mtime = 0;
-    fileStamp(file, size, mtime);
-    if (size != fileSize_ || mtime != fileMtimeNs_) relist(file);
+    if (path_.empty() || !file_) throw EFileError("No publication is open");
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) throw EFileError("Cannot open " + path_ + ": the file is gone");
+    const Stamp s = stampOf(st);
+    if (s.dev != fileDev_ || s.ino != fileIno_ || s.size != fileSize_ || s.mtimeNs != fileMtimeNs_) {
+        FileStream listed(path_, FileStream::Mode::ReadExclusive);
+        relist(listed);
+        file_ = std::make_unique<FileStream>(path_, FileStream::Mode::ReadShared);
+    }
+    return *file_;
 }
 
 std::string MemberIndex::obtienefile(const QString& requested) const
@@ -94,9 +111,7 @@ const TMemberInfo* MemberIndex::info(const std::string& memberName) const
 
 void MemberIndex::expand(const std::string& memberName, Stream& dest)
 {
-    if (path_.empty()) throw EFileError("No publication is open");
-    FileStream file(path_, FileStream::Mode::ReadExclusive);
-    refreshIfChanged(file);
+    FileStream& file = current();
     const TMemberInfo* member = info(memberName);
     if (!member) throw EArchiveError("Member not found in " + path_ + ": " + memberName);
     if (member->OriginalSize < 0 || member->OriginalSize > kMaxMemberInMemory)
@@ -108,9 +123,7 @@ std::string MemberIndex::expandToFolder(const std::string& memberName, const std
 {
     const std::string bare = safeBareName(memberName);
     if (bare.empty()) throw EFileError("Member has no usable file name: " + memberName);
-    if (path_.empty()) throw EFileError("No publication is open");
-    FileStream file(path_, FileStream::Mode::ReadExclusive);
-    refreshIfChanged(file);
+    FileStream& file = current();
     const TMemberInfo* member = info(memberName);
     if (!member) throw EArchiveError("Member not found in " + path_ + ": " + memberName);
     std::string target = folder;

@@ -5,13 +5,16 @@
 // the archive's size. Requests resolve to the first member in archive order whose file-name part
 // equals the request's lookup key, exactly as a scan of the listing from its start would.
 //
-// The archive file is opened for each operation and closed again, so the authoring tool may
-// rewrite it while it is shown; when its size or modification time changed since the listing,
-// the listing is read again before a member is served.
+// The listing is read under the archive's exclusive lock; members are then served through a
+// read-only descriptor kept open without a lock, so the authoring tool may rewrite the file while
+// it is shown. Before each member is served the path is checked: when it names another file
+// (rewritten and renamed into place) or its size or modification time changed, the file is opened
+// and listed again.
 #pragma once
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,9 +63,12 @@ public:
 
 private:
     void relist(FileStream& file);
-    void refreshIfChanged(FileStream& file);
+    // The open descriptor for serving, reopened and relisted when the file changed.
+    FileStream& current();
 
     std::string path_;
+    std::unique_ptr<FileStream> file_;
+    std::uint64_t fileDev_ = 0, fileIno_ = 0;
     std::int64_t fileSize_ = -1;
     std::int64_t fileMtimeNs_ = -1;
     MemberList listing_;
