@@ -14,6 +14,8 @@
 // unknown names -> the whole view. LoadTargetFromFile(name, target) loads into the frame named
 // `target`; "", "_top", "_parent", "_self" and names of no frame load into the whole view.
 //
+// Defaults as THtmlView (no history until HistoryMaxCount is set).
+//
 // History: one list for the whole view. Each navigation (whole view or a single frame, anchors
 // included) records the state of all frames (document and scroll position); going back restores it.
 // HistoryIndex() 0 is the newest. Each frame also keeps its own history, used by its context menu

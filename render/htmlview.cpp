@@ -138,6 +138,7 @@ void THtmlView::Impl::show(const QString& text, const QString& name, const QStri
     html::PreparedDocument prepared = html::prepareDocument(text);
     preparedHtml = prepared.html;
     pendingPosition = -1;
+    setHover(QString());
     applyDefaults();
     q->document()->clear(); // also drops the images cached for the previous document
     q->setHtml(preparedHtml);
@@ -249,18 +250,6 @@ THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent), d_(std::make_uniqu
             d_->handleClick(link->target, link->href);
         else
             d_->handleClick(QString(), url.toString());
-    });
-    connect(this, QOverload<const QUrl&>::of(&QTextBrowser::highlighted), this, [this](const QUrl& url) {
-        if (!OnHotSpotTargetCovered)
-            return;
-        if (url.isEmpty()) {
-            OnHotSpotTargetCovered(QString(), QString());
-            return;
-        }
-        if (auto link = html::decodeLink(url.toString(QUrl::FullyEncoded)))
-            OnHotSpotTargetCovered(link->target, link->href);
-        else
-            OnHotSpotTargetCovered(QString(), url.toString());
     });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         if (d_->pendingPosition >= 0 && d_->pendingPosition <= max) {
@@ -582,9 +571,27 @@ void THtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType)
         LoadFromFile(urlText(name));
 }
 
+void THtmlView::Impl::setHover(const QString& href)
+{
+    // Hover is tracked here rather than through QTextBrowser's highlighting, so that leaving the
+    // view while over a link is reported too.
+    if (href == hoverHref)
+        return;
+    hoverHref = href;
+    if (!q->OnHotSpotTargetCovered)
+        return;
+    if (href.isEmpty())
+        q->OnHotSpotTargetCovered(QString(), QString());
+    else if (auto link = html::decodeLink(href))
+        q->OnHotSpotTargetCovered(link->target, link->href);
+    else
+        q->OnHotSpotTargetCovered(QString(), href);
+}
+
 void THtmlView::mouseMoveEvent(QMouseEvent* event)
 {
     QTextBrowser::mouseMoveEvent(event);
+    d_->setHover(anchorAt(event->position().toPoint()));
     if (OnMouseMove)
         OnMouseMove(this, event->modifiers(), event->position().toPoint());
 }
@@ -597,6 +604,12 @@ void THtmlView::mouseReleaseEvent(QMouseEvent* event)
     QTextBrowser::mouseReleaseEvent(event);
     if (OnMouseUp)
         OnMouseUp(this, button, mods, pos);
+}
+
+void THtmlView::leaveEvent(QEvent* event)
+{
+    d_->setHover(QString());
+    QTextBrowser::leaveEvent(event);
 }
 
 void THtmlView::mousePressEvent(QMouseEvent* event)

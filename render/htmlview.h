@@ -13,6 +13,9 @@
 // handled = true, which stops the view from following the link. An unhandled link loads into this
 // view (a single view has no frames: every target means the whole view).
 //
+// Defaults: images shown, no history (HistoryMaxCount 0), "Times New Roman" 12 pt (fixed pitch
+// "Courier New"), black text, blue links, white background, text selectable.
+//
 // History: the view keeps its own list of shown documents (name and scroll position), at most
 // HistoryMaxCount() entries (0 keeps none). HistoryIndex() 0 is the newest entry; setting a larger
 // index goes back, a smaller one forward.
@@ -152,6 +155,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 Q_SIGNALS:

@@ -35,6 +35,7 @@ struct THtmlView::Impl {
     int pendingPosition = -1; // scroll value to apply once the layout allows it
     html::HistoryList<HistoryEntry> history{0};
     int busyDepth = 0;
+    QString hoverHref; // link under the mouse (private-scheme URL), "" for none
 
     // Set by TFrameView: where an unhandled click goes (instead of loading into this view).
     std::function<void(THtmlView* view, const QString& target, const QString& href)> router;
@@ -55,6 +56,7 @@ struct THtmlView::Impl {
     void recordHistory(const QString& entryName);
     void saveHistoryPosition();
     void handleClick(const QString& target, const QString& href);
+    void setHover(const QString& href); // reports a change of the link under the mouse
 };
 
 } // namespace ql

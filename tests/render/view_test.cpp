@@ -292,6 +292,13 @@ TEST_F(FrameViewTest, HoverReportsTargetAndUrlAndEmptyOnLeave)
     ASSERT_GE(covered.size(), 2);
     EXPECT_EQ(covered.first(), QStringLiteral("main|p1.htm"));
     EXPECT_EQ(covered.last(), QStringLiteral("|"));
+
+    // Leaving the view straight from a link also reports the empty pair.
+    covered.clear();
+    QTest::mouseMove(toc->viewport(), *linkPoint(toc, QStringLiteral("DoPrint")));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(toc, &leave);
+    EXPECT_EQ(covered, (QStringList{"|print", "|"}));
 }
 
 TEST_F(FrameViewTest, HistoryRestoresFramesAndPositions)
@@ -301,6 +308,15 @@ TEST_F(FrameViewTest, HistoryRestoresFramesAndPositions)
     ASSERT_TRUE(clickLink(toc, QStringLiteral("ToMain")));      // main: p1
     view.LoadTargetFromFile(QStringLiteral("sub/more.htm"), QStringLiteral("main"));
     EXPECT_EQ(view.HistoryCount(), 3);
+    EXPECT_EQ(view.HistoryIndex(), 0);
+
+    // The frame keeps its own list too ("Back in Frame"), without touching the whole view's.
+    THtmlView* mainFrame = view.FrameViewer(QStringLiteral("main"));
+    EXPECT_EQ(mainFrame->HistoryNames(), (QStringList{"sub/more.htm", "p1.htm", "sub/start.htm"}));
+    EXPECT_TRUE(mainFrame->GoBack());
+    EXPECT_EQ(mainFrame->CurrentFile(), QStringLiteral("p1.htm"));
+    EXPECT_TRUE(mainFrame->GoForward());
+    EXPECT_EQ(mainFrame->CurrentFile(), QStringLiteral("sub/more.htm"));
     EXPECT_EQ(view.HistoryIndex(), 0);
 
     EXPECT_TRUE(view.GoBack());
@@ -319,9 +335,6 @@ TEST_F(FrameViewTest, HistoryRestoresFramesAndPositions)
     ASSERT_TRUE(view.IsFrameSet());
     EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p1.htm"));
 
-    // Each frame also keeps its own list.
-    THtmlView* main = view.FrameViewer(QStringLiteral("main"));
-    EXPECT_GE(main->HistoryCount(), 2);
 }
 
 TEST_F(FrameViewTest, WholeViewHistoryKeepsScrollPosition)
@@ -407,6 +420,15 @@ TEST_F(HtmlViewTest, ImagesAreAskedForByResolvedNameAndSized)
     view.Reload();
     const QVariant zoomed = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../img/logo.png")));
     EXPECT_EQ(zoomed.value<QImage>().size(), QSize(70, 50));
+
+    // A bitmap handler answers first (the help pages' pictures are built into the program).
+    view.OnImageSize = nullptr;
+    view.OnBitmapRequest = [](const QString& name) {
+        return name == QLatin1String("img/logo.png") ? QImage(3, 2, QImage::Format_RGB32) : QImage();
+    };
+    view.Reload();
+    EXPECT_EQ(view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../img/logo.png")))
+                  .value<QImage>().size(), QSize(3, 2));
 
     // Images off: nothing is asked for.
     host.imageRequests.clear();
