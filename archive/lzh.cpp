@@ -190,6 +190,12 @@ private:
     int pending_ = 0;
 };
 
+// Index of the first differing byte of two 8-byte loads, given their XOR (8 when equal).
+inline int firstDifferingByte(std::uint64_t diff) {
+    if constexpr (std::endian::native == std::endian::little) return std::countr_zero(diff) >> 3;
+    return std::countl_zero(diff) >> 3;
+}
+
 // Number of leading bytes a and b share, from `from` (known equal up to there) to kLookAhead.
 // Reads up to 7 bytes past the compared range; the window is padded for that.
 inline int sharedLength(const std::uint8_t* a, const std::uint8_t* b, int from) {
@@ -200,15 +206,17 @@ inline int sharedLength(const std::uint8_t* a, const std::uint8_t* b, int from) 
         std::memcpy(&y, b + i, 8);
         const std::uint64_t d = x ^ y;
         if (d != 0) {
-            if constexpr (std::endian::native == std::endian::little)
-                i += std::countr_zero(d) >> 3;
-            else
-                i += std::countl_zero(d) >> 3;
-            return std::min(i, kLookAhead);
+            return std::min(i + firstDifferingByte(d), kLookAhead);
         }
         i += 8;
     }
     return kLookAhead;
+}
+
+// Byte-wise order of two 8-byte loads as an integer order.
+inline std::uint64_t toBigEndian(std::uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
+    return v;
 }
 
 struct Encoder {
@@ -217,15 +225,18 @@ struct Encoder {
     // the 8-byte reads of sharedLength.
     std::uint8_t win[kWindow + kLookAhead - 1 + 16];
     // Match finder: one binary search tree per bucket, ordered by the 60-byte strings at the
-    // positions. right[] is also indexed by bucket heads (its entry is the tree's root); up[] is
-    // kNil for a position in no tree; shared[n] is how many leading bytes n's string shares with
-    // its parent's (1 under a bucket head: a bucket's strings all share their first byte).
-    std::uint16_t left[kWindow + 1];
-    std::uint16_t right[kFirstHead + kWindow];
+    // positions. kid[n][0] and kid[n][1] are n's left and right children; a bucket head uses only
+    // its right link, which holds the tree's root. up[] is kNil for a position in no tree;
+    // shared[n] is how many leading bytes n's string shares with its parent's (1 under a bucket
+    // head: a bucket's strings all share their first byte).
+    std::uint16_t kid[kFirstHead + kWindow][2];
     std::uint16_t up[kWindow + 1];
     std::uint8_t shared[kWindow + 1];
     int matchLength = 0;
     int matchPosition = 0; // distance minus one
+
+    std::uint16_t& left(int n) { return kid[n][0]; }
+    std::uint16_t& right(int n) { return kid[n][1]; }
 
     // Shared length of the strings at x and at its new parent y, given the shared lengths a of x
     // with some node z and b of z with y: different a and b decide it, equal ones only bound it.
@@ -235,17 +246,6 @@ struct Encoder {
         return sharedLength(win + x, win + y, a);
     }
 
-    void considerCandidate(int r, int p, int length) {
-        if (length <= kThreshold) return;
-        const int value = ((r - p) & (kWindow - 1)) - 1;
-        if (length > matchLength) {
-            matchLength = length;
-            matchPosition = value;
-        } else if (length == matchLength && value < matchPosition) {
-            matchPosition = value;
-        }
-    }
-
     // Inserts position r into its bucket's tree and leaves the longest match for the string at r
     // in matchLength / matchPosition (ties go to the nearest position). A node holding the same
     // 60 bytes is replaced by r.
@@ -253,65 +253,77 @@ struct Encoder {
         const std::uint8_t* key = win + r;
         const unsigned x = key[1] ^ key[2];
         const int head = kFirstHead + key[0] + 256 * static_cast<int>((x ^ (x >> 4)) & 15);
-        left[r] = right[r] = kNil;
-        matchLength = 0;
-        int p = right[head];
+        kid[r][0] = kid[r][1] = kNil;
+        int p = right(head);
         if (p == kNil) {
-            right[head] = static_cast<std::uint16_t>(r);
+            right(head) = static_cast<std::uint16_t>(r);
             up[r] = static_cast<std::uint16_t>(head);
             shared[r] = 1;
+            matchLength = 0;
             return;
         }
+        // Candidates are ranked by (length << 12) | (4095 - position value): the longest wins,
+        // then the nearest. Lengths up to 2 may win too; the caller sends those as a literal.
+        unsigned best = 0;
         // Descent invariant: `known` bytes of the key match p's parent, and p hangs on the side
-        // `cameRight`. A node's shared entry then often decides the step without comparing bytes.
+        // `cameRight`. A node's shared entry then mostly decides the step without comparing:
+        // fewer shared bytes than known means the key turns back, more means it goes on.
         int known = 1;
-        bool cameRight = true;
+        unsigned cameRight = 1;
         for (;;) {
             const int sp = shared[p];
+            const std::uint16_t children[2] = {kid[p][0], kid[p][1]}; // fetched early, off the chain
+            std::uint64_t a, b;
+            std::memcpy(&a, key + known, 8);
+            std::memcpy(&b, win + p + known, 8);
+            const std::uint64_t diff = a ^ b;
+            const bool compare = sp == known;
             int length;
-            bool goRight;
-            if (sp < known) {
-                length = sp;
-                goRight = !cameRight;
-            } else if (sp > known) {
-                length = known;
-                goRight = cameRight;
-            } else {
-                length = sharedLength(key, win + p, known);
-                if (length == kLookAhead) {
-                    considerCandidate(r, p, length);
-                    replace(p, r);
-                    return;
-                }
+            unsigned goRight;
+            if (compare && diff == 0) {
+                length = sharedLength(key, win + p, known + 8);
                 goRight = key[length] > win[p + length];
+            } else {
+                // Both outcomes are computed so the choice needs no jump.
+                const int skipLength = std::min(sp, known);
+                const unsigned skipRight = cameRight ^ static_cast<unsigned>(sp < known);
+                const int cmpLength = known + firstDifferingByte(diff);
+                const unsigned cmpRight = toBigEndian(a) > toBigEndian(b);
+                length = compare ? cmpLength : skipLength;
+                goRight = compare ? cmpRight : skipRight;
             }
-            considerCandidate(r, p, length);
-            std::uint16_t& next = goRight ? right[p] : left[p];
+            const unsigned value = static_cast<unsigned>(r - p - 1) & (kWindow - 1);
+            if (length >= kLookAhead) {
+                best = std::max(best, (static_cast<unsigned>(kLookAhead) << 12) | (4095 - value));
+                replace(p, r);
+                break;
+            }
+            best = std::max(best, (static_cast<unsigned>(length) << 12) | (4095 - value));
+            const int next = goRight ? children[1] : children[0];
             if (next == kNil) {
-                next = static_cast<std::uint16_t>(r);
+                kid[p][goRight] = static_cast<std::uint16_t>(r);
                 up[r] = static_cast<std::uint16_t>(p);
                 shared[r] = static_cast<std::uint8_t>(length);
-                return;
+                break;
             }
             known = length;
             cameRight = goRight;
             p = next;
         }
+        matchLength = static_cast<int>(best >> 12);
+        matchPosition = static_cast<int>(4095 - (best & 4095));
     }
 
     // r takes p's place (same 60 bytes, so the shared entries stay valid); p leaves the tree.
     void replace(int p, int r) {
         const int g = up[p];
         up[r] = static_cast<std::uint16_t>(g);
-        left[r] = left[p];
-        right[r] = right[p];
+        kid[r][0] = kid[p][0];
+        kid[r][1] = kid[p][1];
         shared[r] = shared[p];
-        up[left[p]] = static_cast<std::uint16_t>(r);
-        up[right[p]] = static_cast<std::uint16_t>(r);
-        if (right[g] == p)
-            right[g] = static_cast<std::uint16_t>(r);
-        else
-            left[g] = static_cast<std::uint16_t>(r);
+        up[kid[p][0]] = static_cast<std::uint16_t>(r);
+        up[kid[p][1]] = static_cast<std::uint16_t>(r);
+        kid[g][right(g) == p] = static_cast<std::uint16_t>(r);
         up[p] = kNil;
     }
 
@@ -320,8 +332,8 @@ struct Encoder {
     void remove(int p) {
         const int g = up[p];
         if (g == kNil) return;
-        const int l = left[p];
-        const int rt = right[p];
+        const int l = left(p);
+        const int rt = right(p);
         int q;
         if (l == kNil || rt == kNil) {
             q = (rt == kNil) ? l : rt;
@@ -332,37 +344,34 @@ struct Encoder {
         } else {
             q = l;
             int sharedQP; // leading bytes q shares with p
-            if (right[q] == kNil) {
+            if (right(q) == kNil) {
                 sharedQP = shared[q];
             } else {
                 int bound = shared[q];
                 do {
-                    q = right[q];
+                    q = right(q);
                     bound = std::min<int>(bound, shared[q]);
-                } while (right[q] != kNil);
+                } while (right(q) != kNil);
                 sharedQP = sharedLength(win + q, win + p, bound);
                 // q's left subtree takes q's place; q adopts p's left subtree.
                 const int qp = up[q];
-                const int ql = left[q];
-                right[qp] = static_cast<std::uint16_t>(ql);
+                const int ql = left(q);
+                right(qp) = static_cast<std::uint16_t>(ql);
                 if (ql != kNil) {
                     shared[ql] = static_cast<std::uint8_t>(relinkShared(ql, qp, shared[ql], shared[q]));
                     up[ql] = static_cast<std::uint16_t>(qp);
                 }
-                left[q] = static_cast<std::uint16_t>(l);
+                left(q) = static_cast<std::uint16_t>(l);
                 up[l] = static_cast<std::uint16_t>(q);
                 shared[l] = static_cast<std::uint8_t>(relinkShared(l, q, shared[l], sharedQP));
             }
-            right[q] = static_cast<std::uint16_t>(rt);
+            right(q) = static_cast<std::uint16_t>(rt);
             up[rt] = static_cast<std::uint16_t>(q);
             shared[rt] = static_cast<std::uint8_t>(relinkShared(rt, q, shared[rt], sharedQP));
             shared[q] = static_cast<std::uint8_t>(relinkShared(q, g, sharedQP, shared[p]));
             up[q] = static_cast<std::uint16_t>(g);
         }
-        if (right[g] == p)
-            right[g] = static_cast<std::uint16_t>(q);
-        else
-            left[g] = static_cast<std::uint16_t>(q);
+        kid[g][right(g) == p] = static_cast<std::uint16_t>(q);
         up[p] = kNil;
     }
 
@@ -394,7 +403,7 @@ struct Encoder {
 
     void run(CodingPipe& pipe) {
         model.reset();
-        for (int i = kFirstHead; i < kFirstHead + kWindow; ++i) right[i] = kNil;
+        for (int i = kFirstHead; i < kFirstHead + kWindow; ++i) right(i) = kNil;
         for (int i = 0; i <= kWindow; ++i) up[i] = kNil;
         std::memset(win, kFill, kStart);
         std::memset(win + kStart, 0, sizeof win - kStart);
@@ -450,9 +459,15 @@ struct Encoder {
 // ---------------------------------------------------------------------------------------------
 // Decoder.
 
+// The decoder keeps its window as the last 4096 bytes of a linear output buffer, so matches copy
+// without wrapping and output leaves in large blocks. Before the text the buffer holds the
+// initial window as seen from the first text position: cells 4036..4095 (zero), then 0..4035
+// (spaces).
 struct Decoder {
+    static constexpr std::size_t kBlock = 1 << 16;
+    static constexpr std::size_t kSlack = 64; // a match may copy a little past its end
     HuffmanModel model;
-    std::uint8_t win[kWindow];
+    std::uint8_t buf[kWindow + kBlock + kSlack];
 };
 
 } // namespace
@@ -466,16 +481,16 @@ void lzhDecode(CodingPipe& pipe, std::int32_t originalSize) {
     if (originalSize <= 0) return;
     auto state = std::make_unique<Decoder>();
     HuffmanModel& model = state->model;
-    std::uint8_t* const win = state->win;
+    std::uint8_t* const buf = state->buf;
     model.reset();
-    std::memset(win, kFill, kStart);
-    std::memset(win + kStart, 0, kWindow - kStart);
+    std::memset(buf, 0, kLookAhead);
+    std::memset(buf + kLookAhead, kFill, kStart);
 
     // Bit input, most significant bit first; past the end of the stored bytes the input reads as
     // zero bits. A valid stream never needs more than its own bits, so once the reader has made
     // up more than kMaxPadBytes the data is damaged (or built to expand without end): stop.
     constexpr int kMaxPadBytes = 16;
-    std::uint64_t bits = 0; // valid bits at the top
+    std::uint64_t bits = 0; // valid bits at the top, zeros below
     int valid = 0;
     int padBytes = 0;
     bool inputLeft = true;
@@ -491,50 +506,58 @@ void lzhDecode(CodingPipe& pipe, std::int32_t originalSize) {
             valid += 8;
         }
     };
-    auto take = [&](int n) { // n in 1..32, with n <= valid
-        const auto v = static_cast<std::uint32_t>(bits >> (64 - n));
-        bits <<= n;
-        valid -= n;
-        return v;
-    };
 
-    int r = kStart;
-    std::int64_t count = 0;
-    const std::int64_t n = originalSize;
-    while (count < n) {
-        refill();
-        int c = model.son[kRoot];
-        while (c < kNodes) {
-            if (valid == 0) refill();
-            c = model.son[c + static_cast<int>(take(1))];
+    const std::size_t end = kWindow + Decoder::kBlock;
+    std::size_t pos = kWindow; // next output cell in buf
+    std::int64_t left = originalSize;
+    while (left > 0) {
+        if (pos + kLookAhead > end) {
+            pipe.putBytes(buf + kWindow, pos - kWindow);
+            std::memmove(buf, buf + pos - kWindow, kWindow);
+            pos = kWindow;
         }
+        refill();
+        // The tree is a Huffman tree of weights below 0x8000, so no code is longer than 24 bits
+        // and 57 buffered bits cover a symbol and a position.
+        int c = model.son[kRoot];
+        std::uint64_t b = bits;
+        int used = 0;
+        while (c < kNodes) {
+            c = model.son[c + static_cast<int>(b >> 63)];
+            b <<= 1;
+            ++used;
+        }
+        if (used > valid) throw EBadChecksum(); // cannot happen with a sound tree
+        bits = b;
+        valid -= used;
         c -= kNodes;
         model.update(c);
         if (c < 256) {
-            const auto byte = static_cast<std::uint8_t>(c);
-            pipe.put(byte);
-            win[r] = byte;
-            r = (r + 1) & (kWindow - 1);
-            ++count;
-        } else {
-            if (valid < 14) refill();
-            const unsigned peek = static_cast<unsigned>(bits >> 56);
-            const int u = kPositionCode.decodeU[peek];
-            take(kPositionCode.decodeLen[peek]);
-            const int value = (u << 6) | static_cast<int>(take(6));
-            std::int64_t length = c - (256 - kThreshold - 1);
-            length = std::min(length, n - count);
-            int from = r - value - 1;
-            for (std::int64_t k = 0; k < length; ++k) {
-                const std::uint8_t byte = win[from & (kWindow - 1)];
-                ++from;
-                pipe.put(byte);
-                win[r] = byte;
-                r = (r + 1) & (kWindow - 1);
-            }
-            count += length;
+            buf[pos++] = static_cast<std::uint8_t>(c);
+            --left;
+            continue;
         }
+        if (valid < 14) refill();
+        const unsigned peek = static_cast<unsigned>(bits >> 56);
+        const int codeLength = kPositionCode.decodeLen[peek] + 6;
+        const std::size_t distance =
+            ((static_cast<std::size_t>(kPositionCode.decodeU[peek]) << 6) |
+             static_cast<std::size_t>((bits >> (64 - codeLength)) & 63)) + 1;
+        bits <<= codeLength;
+        valid -= codeLength;
+        std::int64_t length = c - (256 - kThreshold - 1);
+        if (length > left) length = left;
+        const std::uint8_t* from = buf + pos - distance;
+        std::uint8_t* to = buf + pos;
+        if (distance >= 64) {
+            std::memcpy(to, from, 64); // length <= 60; the slack takes the rest
+        } else {
+            for (std::int64_t k = 0; k < length; ++k) to[k] = from[k]; // may overlap its own output
+        }
+        pos += static_cast<std::size_t>(length);
+        left -= length;
     }
+    pipe.putBytes(buf + kWindow, pos - kWindow);
 }
 
 } // namespace ql

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "stream.h"
@@ -39,6 +40,18 @@ public:
     void put(std::uint8_t byte) {
         if (outLen_ == kBufferSize) flushOutput();
         out_[outLen_++] = byte;
+    }
+    // Appends n bytes, exactly as n calls of put(byte) would (same blocks, sums and counts).
+    void putBytes(const std::uint8_t* bytes, std::size_t n) {
+        while (n > 0) {
+            if (outLen_ == kBufferSize) flushOutput();
+            std::size_t room = kBufferSize - outLen_;
+            if (room > n) room = n;
+            std::memcpy(out_ + outLen_, bytes, room);
+            outLen_ += room;
+            bytes += room;
+            n -= room;
+        }
     }
 
     // Writes what remains buffered. Call once after the coder returns.
