@@ -52,6 +52,23 @@ void Project::startFromHomePage(const QString& homePage, const QString& fileFilt
     projectFileName = authoringText(186);
 }
 
+void Project::rebuild(const QString& fileFilter, ProjectPrompter* prompter) {
+    const QString home = tree.name(1);
+    tree.scan(options.publicationDir, fileFilter, prompter);
+    if (isHtmlFile(home)) tree.ajustaHome(home);
+}
+
+void Project::relocate(const QString& homePage) {
+    QString drive = homePage;
+    if (!platform::isDriveForm(drive.toStdString())) drive = driveFormPath(drive);
+    options.publicationDir = corrigepath(drive);
+}
+
+bool Project::publicationDirExists() const {
+    const QString native = nativePath(options.publicationDir);
+    return !native.isEmpty() && platform::folderExists(native.toStdString());
+}
+
 OptionLines Project::projectLines() const {
     OptionLines lines = insertaOpciones(options, homeValue());
     for (const QString& l : tree.lines()) lines.append(l.toUtf8());

@@ -30,6 +30,15 @@ public:
     void startFromHomePage(const QString& homePage, const QString& fileFilter,
                            ProjectPrompter* prompter);
 
+    // Rebuild (the Files page's rebuild command once the folder is known to exist): rescans the
+    // publication folder and, when the old entry 1 was a page, makes it entry 1 again.
+    void rebuild(const QString& fileFilter, ProjectPrompter* prompter);
+    // Moves the project to the folder of another home page (drive form or native) without a
+    // rescan of its own: the caller rebuilds afterwards.
+    void relocate(const QString& homePage);
+    // True when the publication folder exists on this machine.
+    bool publicationDirExists() const;
+
     // The "[HOME]" value for the current tree.
     QString homeValue() const { return tree.homeValue(options.publicationDir); }
     // The option list followed by the tree lines: the project file's lines.

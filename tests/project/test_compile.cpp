@@ -199,6 +199,17 @@ TEST(Compile, MissingFileSkipOrStop) {
     }
 }
 
+TEST(Compile, AProjectMadeOnAnotherDriveReportsItsFilesMissing) {
+    Fixture f;
+    f.project.options.publicationDir = "c:\\books\\guide\\";
+    RecordingPrompter p;
+    p.answer = [](int, const QString&) { return false; };
+    EXPECT_EQ(f.compile(p).outcome, CompileOutcome::StoppedMissing);
+    ASSERT_FALSE(p.shown.empty());
+    EXPECT_EQ(p.shown[0].text,
+              "File: c:\\books\\guide\\index.htm not found.\rDo you want continue the compilation?");
+}
+
 TEST(Compile, UnreachableTargetFailsBeforeAnyFile) {
     Fixture f;
     f.target = f.tmp.path() + "/no/such/folder/out.htz";

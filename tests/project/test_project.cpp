@@ -114,3 +114,22 @@ TEST(Project, UntitledAlwaysCountsAsChanged) {
     Project p;
     EXPECT_TRUE(p.hayCambios());
 }
+
+TEST(Project, RebuildKeepsTheHomePageAndRelocateMovesTheFolder) {
+    Folder f;
+    Project p;
+    p.startFromHomePage(f.dir + "a.gif", kDefaultFileFilter, nullptr); // not a page: scan order
+    p.tree.setLines({"index.htm", "old.htm"});
+    qltest::writeFile(f.tmp.path(), "Guide/new.htm", "x");
+    p.rebuild(kDefaultFileFilter, nullptr);
+    EXPECT_EQ(p.tree.lines().front(), "index.htm");
+    EXPECT_TRUE(p.tree.lines().contains("new.htm"));
+    EXPECT_FALSE(p.tree.lines().contains("old.htm"));
+
+    p.relocate("c:\\books\\Guide\\index.htm");
+    EXPECT_EQ(p.options.publicationDir, "c:\\books\\guide\\");
+    EXPECT_FALSE(p.publicationDirExists());
+    p.relocate(f.tmp.path() + "/Guide/index.htm");
+    EXPECT_EQ(p.options.publicationDir, f.dir);
+    EXPECT_TRUE(p.publicationDirExists());
+}
