@@ -66,6 +66,14 @@ TFseldir::TFseldir(QWidget* parent)
                 if (index.isValid())
                     current_ = model_->filePath(index);
             });
+    // The model lists folders in the background: show the selection once its folder is read.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
+        const QModelIndex index = model_->index(current_);
+        if (index.isValid() && DirectoryListBox1->currentIndex() != index) {
+            DirectoryListBox1->setCurrentIndex(index);
+            DirectoryListBox1->scrollTo(index);
+        }
+    });
     connect(DriveComboBox1, &QComboBox::currentIndexChanged, this,
             &TFseldir::DriveComboBox1Change);
     connect(POK, &QPushButton::clicked, this, &QDialog::accept);

@@ -11,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qlauthor"));
+    QApplication::setWindowIcon(ql::author::appIcon());
     ql::author::resetAuthorState();
 
     ql::author::TMainForm mainForm(ql::author::settingsFilePath());

@@ -121,6 +121,11 @@ QIcon paintedIcon(int kind)
 
 } // namespace
 
+QIcon appIcon()
+{
+    return paintedIcon(4);
+}
+
 QString mainText(int id)
 {
     const QString text = ql::authoringText(id);

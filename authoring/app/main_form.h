@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAction;
+class QIcon;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -20,6 +21,9 @@ class QToolButton;
 namespace ql::author {
 
 class Tpublication;
+
+// The tool's window icon (painted, like the tool bar glyphs).
+QIcon appIcon();
 
 // The main window's numbered texts, with the wording used when the table lacks the number.
 QString mainText(int id);
