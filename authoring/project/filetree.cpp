@@ -48,6 +48,9 @@ std::vector<DirEntry> listFolder(const std::string& folder) {
         DirEntry de;
         de.name = e->d_name;
         if (de.name == "." || de.name == "..") continue;
+        // A TAB, CR or LF in a name cannot be held by a tree line (it would change the depth
+        // or split the line), so such entries stay out of the tree.
+        if (de.name.find_first_of("\t\r\n") != std::string::npos) continue;
         const std::string full = folder + "/" + de.name;
         if (::stat(full.c_str(), &de.st) != 0) continue; // dangling link or vanished entry
         de.isDir = S_ISDIR(de.st.st_mode);

@@ -299,16 +299,24 @@ QByteArray languageWord(int language) {
     }
 }
 
+// A value is one line: a CR or LF inside it would end the line early and let the rest pass for
+// further keys, and a zero byte cannot survive the scrambling; each becomes a space.
+static QByteArray singleLine(QByteArray value) {
+    for (char& c : value)
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    return value;
+}
+
 OptionLines insertaOpciones(const PublicationOptions& o, const QString& home) {
     OptionLines l;
     auto add = [&l](const char* key, const QByteArray& value) {
         l.append(QByteArray(key));
-        l.append(value);
+        l.append(singleLine(value));
     };
     add("[DIR]", o.publicationDir.toUtf8());
     if (!o.findExclusions.isEmpty()) {
         l.append("[FIND_EXCLUSION]");
-        for (const auto& e : o.findExclusions) l.append(e.toUtf8());
+        for (const auto& e : o.findExclusions) l.append(singleLine(e.toUtf8()));
     }
     add("[OPENBUT]", OnOff(o.openBut));
     add("[PRINTBUT]", OnOff(o.printBut));

@@ -93,6 +93,8 @@ TEST(FileTree, ScanOrdersFilesBeforeFoldersAndSkipsHiddenFolders) {
     qltest::writeFile(r, "Img/deep/c.png", "x");
     qltest::writeFile(r, ".hidden/x.htm", "x");
     qltest::writeFile(r, ".dotfile.htm", "x");
+    qltest::writeFile(r, "line\nbreak.htm", "x"); // names a tree line cannot hold
+    qltest::writeFile(r, "\ttab.htm", "x");
     QDir(r).mkpath("old");
     QFile::link(r, r + "/Img/loop"); // a link back to the top is walked once
 

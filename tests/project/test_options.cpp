@@ -201,3 +201,16 @@ TEST(Options, AnsiConversion) {
     EXPECT_EQ(fromAnsi(a), QString::fromUtf8("\u00e9\u20ac\u2122x?"));
     EXPECT_EQ(asciiLower(QString::fromUtf8("AbC\u00c9")), QString::fromUtf8("abc\u00c9"));
 }
+
+TEST(Options, LineBreaksInValuesCannotInjectKeys) {
+    PublicationOptions o;
+    o.title = "Guide\r\n[BLIND]\r\nON";
+    o.findExclusions = {"a\nb.htm"};
+    OptionLines l = insertaOpciones(o, "");
+    EXPECT_EQ(textOp(l, "TITLE"), "Guide  [BLIND]  ON");
+    EXPECT_EQ(joinLines(l).count('\n'), l.size());
+    PublicationOptions back;
+    extraeOpciones(l, back);
+    EXPECT_FALSE(back.blind);
+    EXPECT_EQ(back.findExclusions, QStringList{"a b.htm"});
+}
