@@ -225,11 +225,12 @@ struct Encoder {
     // the 8-byte reads of sharedLength.
     std::uint8_t win[kWindow + kLookAhead - 1 + 16];
     // Match finder: one binary search tree per bucket, ordered by the 60-byte strings at the
-    // positions. kid[n][0] and kid[n][1] are n's left and right children; a bucket head uses only
-    // its right link, which holds the tree's root. up[] is kNil for a position in no tree;
+    // positions. kid[n][0] and kid[n][1] are n's left and right children; root[h] is bucket h's
+    // tree, and a root's up[] entry is kFirstHead + h. up[] is kNil for a position in no tree;
     // shared[n] is how many leading bytes n's string shares with its parent's (1 under a bucket
     // head: a bucket's strings all share their first byte).
-    std::uint16_t kid[kFirstHead + kWindow][2];
+    std::uint16_t kid[kWindow + 1][2];
+    std::uint16_t root[kWindow];
     std::uint16_t up[kWindow + 1];
     std::uint8_t shared[kWindow + 1];
     int matchLength = 0;
@@ -252,12 +253,12 @@ struct Encoder {
     void insert(int r) {
         const std::uint8_t* key = win + r;
         const unsigned x = key[1] ^ key[2];
-        const int head = kFirstHead + key[0] + 256 * static_cast<int>((x ^ (x >> 4)) & 15);
+        const int bucket = key[0] + 256 * static_cast<int>((x ^ (x >> 4)) & 15);
         kid[r][0] = kid[r][1] = kNil;
-        int p = right(head);
+        int p = root[bucket];
         if (p == kNil) {
-            right(head) = static_cast<std::uint16_t>(r);
-            up[r] = static_cast<std::uint16_t>(head);
+            root[bucket] = static_cast<std::uint16_t>(r);
+            up[r] = static_cast<std::uint16_t>(kFirstHead + bucket);
             shared[r] = 1;
             matchLength = 0;
             return;
@@ -314,6 +315,14 @@ struct Encoder {
         matchPosition = static_cast<int>(4095 - (best & 4095));
     }
 
+    // In parent g (a position or a bucket head), child p becomes q.
+    void replaceChild(int g, int p, int q) {
+        if (g >= kFirstHead)
+            root[g - kFirstHead] = static_cast<std::uint16_t>(q);
+        else
+            kid[g][kid[g][1] == p] = static_cast<std::uint16_t>(q);
+    }
+
     // r takes p's place (same 60 bytes, so the shared entries stay valid); p leaves the tree.
     void replace(int p, int r) {
         const int g = up[p];
@@ -323,7 +332,7 @@ struct Encoder {
         shared[r] = shared[p];
         up[kid[p][0]] = static_cast<std::uint16_t>(r);
         up[kid[p][1]] = static_cast<std::uint16_t>(r);
-        kid[g][right(g) == p] = static_cast<std::uint16_t>(r);
+        replaceChild(g, p, r);
         up[p] = kNil;
     }
 
@@ -371,7 +380,7 @@ struct Encoder {
             shared[q] = static_cast<std::uint8_t>(relinkShared(q, g, sharedQP, shared[p]));
             up[q] = static_cast<std::uint16_t>(g);
         }
-        kid[g][right(g) == p] = static_cast<std::uint16_t>(q);
+        replaceChild(g, p, q);
         up[p] = kNil;
     }
 
@@ -403,7 +412,7 @@ struct Encoder {
 
     void run(CodingPipe& pipe) {
         model.reset();
-        for (int i = kFirstHead; i < kFirstHead + kWindow; ++i) right(i) = kNil;
+        for (auto& t : root) t = kNil;
         for (int i = 0; i <= kWindow; ++i) up[i] = kNil;
         std::memset(win, kFill, kStart);
         std::memset(win + kStart, 0, sizeof win - kStart);
