@@ -241,8 +241,8 @@ struct Encoder {
 
     // Shared length of the strings at x and at its new parent y, given the shared lengths a of x
     // with some node z and b of z with y: different a and b decide it, equal ones only bound it.
+    // (Under a bucket head it is 1; callers handle that.)
     int relinkShared(int x, int y, int a, int b) const {
-        if (y >= kFirstHead) return 1;
         if (a != b) return std::min(a, b);
         return sharedLength(win + x, win + y, a);
     }
@@ -347,7 +347,7 @@ struct Encoder {
         if (l == kNil || rt == kNil) {
             q = (rt == kNil) ? l : rt;
             if (q != kNil) {
-                shared[q] = static_cast<std::uint8_t>(relinkShared(q, g, shared[q], shared[p]));
+                shared[q] = static_cast<std::uint8_t>(g >= kFirstHead ? 1 : relinkShared(q, g, shared[q], shared[p]));
                 up[q] = static_cast<std::uint16_t>(g);
             }
         } else {
@@ -377,7 +377,7 @@ struct Encoder {
             right(q) = static_cast<std::uint16_t>(rt);
             up[rt] = static_cast<std::uint16_t>(q);
             shared[rt] = static_cast<std::uint8_t>(relinkShared(rt, q, shared[rt], sharedQP));
-            shared[q] = static_cast<std::uint8_t>(relinkShared(q, g, sharedQP, shared[p]));
+            shared[q] = static_cast<std::uint8_t>(g >= kFirstHead ? 1 : relinkShared(q, g, sharedQP, shared[p]));
             up[q] = static_cast<std::uint16_t>(g);
         }
         replaceChild(g, p, q);
