@@ -5,6 +5,7 @@
 // standard error and answers questions from the command's flags, or from the terminal when one
 // is attached.
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -182,8 +183,12 @@ QString settingsFileFilter() {
 }
 
 // A path from the command line (native or drive form) in lower-case drive form.
+// Only a drive letter or a backslash marks drive form here; a bare "out.htz" is a native path
+// relative to the current folder.
 QString lowerDriveForm(const std::string& arg) {
-    if (platform::isDriveForm(arg)) return asciiLower(QString::fromStdString(arg));
+    const bool drive = arg.find('\\') != std::string::npos ||
+                       (arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])));
+    if (drive) return asciiLower(QString::fromStdString(arg));
     return QString::fromStdString(platform::toDriveForm(arg, true));
 }
 
