@@ -1,5 +1,6 @@
 #include "htmlsupport.h"
 
+#include <QPolygon>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QUrl>
@@ -376,6 +377,107 @@ QString decodeEntities(const QString& text)
     return out;
 }
 
+// ------------------------------------------------------------------------------ image maps
+
+namespace {
+
+QList<int> parseCoords(const QString& text)
+{
+    QList<int> out;
+    static const QRegularExpression sep(QStringLiteral("[\\s,;]+"));
+    for (const QString& part : text.split(sep, Qt::SkipEmptyParts)) {
+        if (out.size() >= 2000)
+            break;
+        bool ok = false;
+        const double v = part.trimmed().toDouble(&ok);
+        out << (ok ? static_cast<int>(std::clamp(v, -1e6, 1e6)) : 0);
+    }
+    return out;
+}
+
+MapArea parseArea(const Tag& tag, const QString& baseTarget)
+{
+    MapArea a;
+    const Attribute* shape = findAttribute(tag, "shape");
+    const QString s = shape ? shape->value.trimmed().toLower() : QString();
+    if (s.startsWith(QLatin1String("circ")))
+        a.shape = MapArea::Circle;
+    else if (s.startsWith(QLatin1String("poly")))
+        a.shape = MapArea::Poly;
+    else if (s == QLatin1String("default"))
+        a.shape = MapArea::Default;
+    if (const Attribute* c = findAttribute(tag, "coords"))
+        a.coords = parseCoords(c->value);
+    if (const Attribute* h = findAttribute(tag, "href"))
+        a.href = h->value.trimmed();
+    else
+        a.noHref = true;
+    if (findAttribute(tag, "nohref"))
+        a.noHref = true;
+    const Attribute* t = findAttribute(tag, "target");
+    a.target = t ? t->value.trimmed() : baseTarget;
+    return a;
+}
+
+} // namespace
+
+const MapArea* hitArea(const QList<MapArea>& areas, QPoint p)
+{
+    for (const MapArea& a : areas) {
+        const QList<int>& c = a.coords;
+        switch (a.shape) {
+        case MapArea::Rect:
+            if (c.size() >= 4 && QRect(QPoint(std::min(c[0], c[2]), std::min(c[1], c[3])),
+                                       QPoint(std::max(c[0], c[2]), std::max(c[1], c[3])))
+                                     .contains(p))
+                return &a;
+            break;
+        case MapArea::Circle:
+            if (c.size() >= 3) {
+                const qint64 dx = p.x() - c[0], dy = p.y() - c[1], r = c[2];
+                if (dx * dx + dy * dy <= r * r)
+                    return &a;
+            }
+            break;
+        case MapArea::Poly:
+            if (c.size() >= 6) {
+                QPolygon poly;
+                for (qsizetype i = 0; i + 1 < c.size(); i += 2)
+                    poly << QPoint(c[i], c[i + 1]);
+                if (poly.containsPoint(p, Qt::OddEvenFill))
+                    return &a;
+            }
+            break;
+        case MapArea::Default:
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+QString encodeMappedImage(const QString& mapName, const QString& src)
+{
+    return QString::fromLatin1(kImageScheme) + QStringLiteral("://img?m=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(mapName)) + QStringLiteral("&s=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(src));
+}
+
+std::optional<MappedImage> decodeMappedImage(const QString& url)
+{
+    const QString prefix = QString::fromLatin1(kImageScheme) + QStringLiteral("://img?");
+    if (!url.startsWith(prefix, Qt::CaseInsensitive))
+        return std::nullopt;
+    MappedImage img;
+    for (const QString& part : url.mid(prefix.size()).split(QLatin1Char('&'))) {
+        const QString value = QUrl::fromPercentEncoding(part.mid(2).toLatin1());
+        if (part.startsWith(QLatin1String("m=")))
+            img.mapName = value;
+        else if (part.startsWith(QLatin1String("s=")))
+            img.src = value;
+    }
+    return img;
+}
+
 // ------------------------------------------------------------------------- document rewrite
 
 PreparedDocument prepareDocument(const QString& html)
@@ -401,7 +503,47 @@ PreparedDocument prepareDocument(const QString& html)
     qsizetype s = 0, e = 0, copied = 0;
     QString out;
     out.reserve(html.size() + html.size() / 8);
+    QString currentMap; // lower-case name of the <map> being read, "" outside one
+    bool inMap = false;
     while (walker.next(tag, s, e)) {
+        if (tag.name == QLatin1String("map")) {
+            const Attribute* n = findAttribute(tag, "name");
+            if (!n)
+                n = findAttribute(tag, "id");
+            currentMap = n ? n->value.trimmed().toLower() : QString();
+            inMap = true;
+            continue;
+        }
+        if (tag.name == QLatin1String("/map")) {
+            inMap = false;
+            continue;
+        }
+        if (tag.name == QLatin1String("area") && inMap && !currentMap.isEmpty()) {
+            QList<MapArea>& areas = doc.maps[currentMap];
+            if (areas.size() < 1000)
+                areas << parseArea(tag, doc.baseTarget);
+        }
+        if (tag.name == QLatin1String("img")) {
+            const Attribute* usemap = findAttribute(tag, "usemap");
+            const Attribute* src = findAttribute(tag, "src");
+            if (!usemap || !src)
+                continue;
+            QString mapName = usemap->value.trimmed().toLower();
+            if (mapName.startsWith(QLatin1Char('#')))
+                mapName.remove(0, 1);
+            QString rebuilt = QStringLiteral("<img");
+            for (const Attribute& a : tag.attributes) {
+                if (a.name == QLatin1String("src") || a.name == QLatin1String("usemap"))
+                    continue;
+                rebuilt += QLatin1Char(' ') + a.raw;
+            }
+            rebuilt += QStringLiteral(" src=\"") + htmlEscapeAttribute(encodeMappedImage(mapName, src->value.trimmed()))
+                + QStringLiteral("\">");
+            out += QStringView(html).mid(copied, s - copied);
+            out += rebuilt;
+            copied = e;
+            continue;
+        }
         if (tag.name == QLatin1String("bgsound")) {
             QString text = tag.afterName;
             if (text.endsWith(QLatin1Char('/')))

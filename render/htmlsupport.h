@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QPoint>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,13 +45,39 @@ QString fromWindows1252(const QByteArray& data);
 // &#N; &#xN;); unknown references stay as written.
 QString decodeEntities(const QString& text);
 
+// One area of a client-side image map (<map name=...><area ...>).
+struct MapArea {
+    enum Shape { Rect, Circle, Poly, Default };
+    Shape shape = Rect;
+    QList<int> coords;
+    QString href;
+    QString target;
+    bool noHref = false; // an area that is not a link (it still hides the areas after it)
+};
+using ImageMaps = QHash<QString, QList<MapArea>>; // by map name, lower case
+
+// The area of `areas` that contains point `p` (relative to the image's top-left), first match
+// wins; nullptr when none does.
+const MapArea* hitArea(const QList<MapArea>& areas, QPoint p);
+
+// Images that use a map get a private source URL carrying the map's name and the real source.
+inline constexpr const char* kImageScheme = "qlimg";
+QString encodeMappedImage(const QString& mapName, const QString& src);
+struct MappedImage {
+    QString mapName; // lower case, without "#"
+    QString src;
+};
+std::optional<MappedImage> decodeMappedImage(const QString& url);
+
 struct PreparedDocument {
     QString html;            // anchors rewritten to the private scheme
     QString baseTarget;      // <base target=...>, "" when none
     QStringList soundTags;   // text of each <bgsound ...> tag after its name (<= 150 characters)
+    ImageMaps maps;          // client-side image maps
 };
 // Rewrites the href of every <a> tag (and <area>) to the private scheme carrying its target (or the
-// document's base target), collects background-sound tags. Comments and the contents of script and
+// document's base target), gives images with a usemap their private source, collects image maps
+// and background-sound tags. Comments and the contents of script and
 // style elements are left alone.
 PreparedDocument prepareDocument(const QString& html);
 

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <exception>
@@ -137,6 +138,7 @@ void THtmlView::Impl::show(const QString& text, const QString& name, const QStri
     title = html::documentTitle(text);
     html::PreparedDocument prepared = html::prepareDocument(text);
     preparedHtml = prepared.html;
+    maps = std::move(prepared.maps);
     pendingPosition = -1;
     setHover(QString());
     applyDefaults();
@@ -217,6 +219,7 @@ void THtmlView::Impl::load(const QString& name, bool record)
 
 void THtmlView::Impl::handleClick(const QString& target, const QString& href)
 {
+    ++clicks;
     bool handled = false;
     if (q->OnHotSpotTargetClick)
         q->OnHotSpotTargetClick(target, href, handled);
@@ -518,9 +521,68 @@ QStringList THtmlView::HistoryNames() const
     return out;
 }
 
+const html::MapArea* THtmlView::Impl::areaAt(QPoint pos) const
+{
+    if (maps.isEmpty())
+        return nullptr;
+    QTextDocument* doc = q->document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const QPointF docPos(pos.x() + q->horizontalScrollBar()->value(), pos.y() + q->verticalScrollBar()->value());
+    const int hit = layout->hitTest(docPos, Qt::FuzzyHit);
+    // The hit position is before or after the image character depending on the half clicked.
+    for (int candidate : {hit, hit - 1}) {
+        if (candidate < 0)
+            continue;
+        const QTextBlock block = doc->findBlock(candidate);
+        if (!block.isValid() || !block.layout())
+            continue;
+        QTextImageFormat image;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (candidate >= f.position() && candidate < f.position() + f.length()) {
+                if (f.charFormat().isImageFormat())
+                    image = f.charFormat().toImageFormat();
+                break;
+            }
+        }
+        if (!image.isValid())
+            continue;
+        const auto mapped = html::decodeMappedImage(image.name());
+        if (!mapped)
+            continue;
+        const auto areas = maps.constFind(mapped->mapName);
+        if (areas == maps.constEnd())
+            continue;
+        QSizeF size(image.width(), image.height());
+        if (size.width() <= 0 || size.height() <= 0) {
+            const QImage picture = doc->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+            if (size.width() <= 0)
+                size.setWidth(picture.width());
+            if (size.height() <= 0)
+                size.setHeight(picture.height());
+        }
+        // Images stand on the base line of their text line.
+        const int rel = candidate - block.position();
+        const QTextLine line = block.layout()->lineForTextPosition(rel);
+        if (!line.isValid())
+            continue;
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        const QRectF rect(origin.x() + line.cursorToX(rel), origin.y() + line.y() + line.ascent() - size.height(),
+                          size.width(), size.height());
+        if (!rect.contains(docPos))
+            continue;
+        const html::MapArea* area =
+            html::hitArea(*areas, (docPos - rect.topLeft()).toPoint());
+        return area && !area->noHref ? area : nullptr;
+    }
+    return nullptr;
+}
+
 QVariant THtmlView::loadResource(int type, const QUrl& name)
 {
-    const QString raw = urlText(name);
+    QString raw = urlText(name);
+    if (const auto mapped = html::decodeMappedImage(name.toString(QUrl::FullyEncoded)))
+        raw = mapped->src;
     const QString resolved = html::resolveName(d_->currentName, raw);
     if (type == QTextDocument::ImageResource) {
         if (!d_->viewImages)
@@ -591,7 +653,17 @@ void THtmlView::Impl::setHover(const QString& href)
 void THtmlView::mouseMoveEvent(QMouseEvent* event)
 {
     QTextBrowser::mouseMoveEvent(event);
-    d_->setHover(anchorAt(event->position().toPoint()));
+    const QPoint pos = event->position().toPoint();
+    QString href = anchorAt(pos);
+    const html::MapArea* area = href.isEmpty() ? d_->areaAt(pos) : nullptr;
+    if (area) {
+        href = html::encodeLink({area->target, area->href});
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else if (d_->overArea) {
+        viewport()->unsetCursor();
+    }
+    d_->overArea = area != nullptr;
+    d_->setHover(href);
     if (OnMouseMove)
         OnMouseMove(this, event->modifiers(), event->position().toPoint());
 }
@@ -601,7 +673,15 @@ void THtmlView::mouseReleaseEvent(QMouseEvent* event)
     const Qt::MouseButton button = event->button();
     const Qt::KeyboardModifiers mods = event->modifiers();
     const QPoint pos = event->position().toPoint();
+    const int clicksBefore = d_->clicks;
     QTextBrowser::mouseReleaseEvent(event);
+    if (button == Qt::LeftButton && d_->clicks == clicksBefore && (pos - d_->pressPos).manhattanLength() < QApplication::startDragDistance()
+        && anchorAt(pos).isEmpty()) {
+        if (const html::MapArea* area = d_->areaAt(pos)) {
+            const html::MapArea copy = *area; // the click may replace the document and its maps
+            d_->handleClick(copy.target, copy.href);
+        }
+    }
     if (OnMouseUp)
         OnMouseUp(this, button, mods, pos);
 }
@@ -615,6 +695,8 @@ void THtmlView::leaveEvent(QEvent* event)
 void THtmlView::mousePressEvent(QMouseEvent* event)
 {
     Q_EMIT activated(this);
+    if (event->button() == Qt::LeftButton)
+        d_->pressPos = event->position().toPoint();
     QTextBrowser::mousePressEvent(event);
 }
 

@@ -36,6 +36,10 @@ struct THtmlView::Impl {
     html::HistoryList<HistoryEntry> history{0};
     int busyDepth = 0;
     QString hoverHref; // link under the mouse (private-scheme URL), "" for none
+    html::ImageMaps maps; // image maps of the shown document
+    QPoint pressPos;      // where the left button went down (a click on a map area must not move)
+    bool overArea = false; // the mouse is over a linked image-map area
+    int clicks = 0;        // counts handled link clicks (a release that followed a link is done)
 
     // Set by TFrameView: where an unhandled click goes (instead of loading into this view).
     std::function<void(THtmlView* view, const QString& target, const QString& href)> router;
@@ -57,6 +61,8 @@ struct THtmlView::Impl {
     void saveHistoryPosition();
     void handleClick(const QString& target, const QString& href);
     void setHover(const QString& href); // reports a change of the link under the mouse
+    // The image-map area under viewport point `pos`, or nullptr.
+    const html::MapArea* areaAt(QPoint pos) const;
 };
 
 } // namespace ql

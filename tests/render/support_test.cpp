@@ -91,6 +91,51 @@ TEST(PrepareDocument, RewritesLinksKeepingTargetAndOtherAttributes)
     EXPECT_EQ(doc.soundTags[0], QStringLiteral(" src=\"music.mid\" loop=infinite"));
 }
 
+TEST(ImageMaps, AreasAreCollectedAndImagesTagged)
+{
+    const QString html = QStringLiteral(
+        "<img src=\"pics/map.gif\" usemap=\"#Nav\" border=0>"
+        "<img src=\"plain.gif\">"
+        "<MAP NAME=\"nav\">"
+        "<AREA SHAPE=RECT COORDS=\"0,0,49,49\" HREF=\"a.htm\">"
+        "<area shape=circle coords=\"75, 25, 10\" href=\"b.htm\" target=\"main\">"
+        "<area shape=poly coords=\"0,50 50,99 0,99\" href=\"c.htm\">"
+        "<area shape=rect coords=\"60,60,99,99\" nohref>"
+        "<area shape=default href=\"d.htm\">"
+        "</map><area href=\"stray.htm\">");
+    const PreparedDocument doc = prepareDocument(html);
+    ASSERT_EQ(doc.maps.size(), 1);
+    const QList<MapArea> areas = doc.maps.value(QStringLiteral("nav"));
+    ASSERT_EQ(areas.size(), 5);
+    EXPECT_EQ(areas[1].target, QStringLiteral("main"));
+    EXPECT_EQ(areas[1].coords, (QList<int>{75, 25, 10}));
+    EXPECT_TRUE(doc.html.contains(QStringLiteral("<img border=0 src=\"qlimg://img?m=nav&amp;s=pics%2Fmap.gif\">")))
+        << doc.html.toStdString();
+    EXPECT_TRUE(doc.html.contains(QStringLiteral("<img src=\"plain.gif\">")));
+    const auto back = decodeMappedImage(encodeMappedImage(QStringLiteral("nav"), QStringLiteral("pics/a b&c.gif")));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->src, QStringLiteral("pics/a b&c.gif"));
+
+    struct Case {
+        QPoint p;
+        const char* href; // "" for no link
+    } cases[] = {
+        {{10, 10}, "a.htm"}, {{49, 49}, "a.htm"}, {{75, 25}, "b.htm"}, {{84, 25}, "b.htm"},
+        {{10, 80}, "c.htm"}, {{40, 60}, "d.htm"}, // beside the triangle: the default area
+        {{70, 70}, ""},                           // the nohref area hides the default one
+    };
+    for (const Case& c : cases) {
+        const MapArea* a = hitArea(areas, c.p);
+        ASSERT_NE(a, nullptr) << c.p.x() << "," << c.p.y();
+        EXPECT_EQ(a->noHref ? QString() : a->href, QString::fromUtf8(c.href)) << c.p.x() << "," << c.p.y();
+    }
+    EXPECT_EQ(hitArea({}, QPoint(1, 1)), nullptr);
+    // Short coordinate lists never match (and never read past their end).
+    MapArea shortRect;
+    shortRect.coords = {1, 2};
+    EXPECT_EQ(hitArea({shortRect}, QPoint(1, 2)), nullptr);
+}
+
 TEST(PrepareDocument, SurvivesBrokenMarkup)
 {
     const QString inputs[] = {

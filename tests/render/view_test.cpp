@@ -436,6 +436,32 @@ TEST_F(HtmlViewTest, ImagesAreAskedForByResolvedNameAndSized)
     EXPECT_TRUE(host.imageRequests.isEmpty());
 }
 
+TEST_F(HtmlViewTest, ImageMapAreasAreLinks)
+{
+    host.images["map.png"] = pngBytes(100, 50);
+    host.docs["m.htm"] = "<html><body><img src=\"map.png\" usemap=\"#nav\"><map name=nav>"
+                         "<area shape=rect coords=\"0,0,40,49\" href=\"a.htm\">"
+                         "<area shape=circle coords=\"75,25,10\" href=\"b.htm\" target=\"main\"></map>"
+                         "</body></html>";
+    QStringList clicks, covered;
+    view.OnHotSpotTargetClick = [&](const QString& t, const QString& u, bool& handled) {
+        clicks << t + "|" + u;
+        handled = true;
+    };
+    view.OnHotSpotTargetCovered = [&](const QString& t, const QString& u) { covered << t + "|" + u; };
+    view.LoadFromFile(QStringLiteral("m.htm"));
+    EXPECT_TRUE(host.imageRequests.contains(QStringLiteral("map.png")));
+    // The picture's top-left corner stands at the document margin.
+    const int m = static_cast<int>(view.document()->documentMargin());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(m + 10, m + 10));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(m + 77, m + 27));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(m + 55, m + 45)); // no area
+    EXPECT_EQ(clicks, (QStringList{"|a.htm", "main|b.htm"}));
+    QTest::mouseMove(view.viewport(), QPoint(m + 75, m + 25));
+    QTest::mouseMove(view.viewport(), QPoint(m + 55, m + 45));
+    EXPECT_EQ(covered, (QStringList{"main|b.htm", "|"}));
+}
+
 TEST_F(HtmlViewTest, DecodesEveryFormatFromBytes)
 {
     QImage img(4, 3, QImage::Format_RGB32);
