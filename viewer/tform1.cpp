@@ -241,13 +241,31 @@ void TForm1::buildAbout()
     aboutTitle_->setObjectName(QStringLiteral("aboutTitle"));
     auto* version = new QLabel(QStringLiteral("Version 2.23 for W95/NT"), aboutbox);
     version->setObjectName(QStringLiteral("version"));
+    // Two address labels: a mail address and a web page, opened through the desktop.
+    const struct {
+        const char* name;
+        const char* url;
+        const char* caption;
+    } links[] = {{"UrlLabel1", "mailto:support@example.com", "support@example.com"},
+                 {"UrlLabel2", "https://www.example.com/", "www.example.com"}};
+    for (const auto& link : links) {
+        auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(QLatin1String(link.url), QLatin1String(link.caption)),
+                                 aboutbox);
+        label->setObjectName(QLatin1String(link.name));
+        label->setTextFormat(Qt::RichText);
+        label->setOpenExternalLinks(true);
+        label->setCursor(Qt::PointingHandCursor);
+        l->addWidget(label);
+    }
     auto* close = new QToolButton(aboutbox);
     close->setObjectName(QStringLiteral("aboutClose"));
+    close->setText(QStringLiteral("OK"));
     connect(close, &QToolButton::clicked, aboutbox, &QWidget::hide);
-    l->addWidget(aboutTitle_);
-    l->addWidget(version);
+    l->insertWidget(0, aboutTitle_);
+    l->insertWidget(1, version);
     l->addWidget(close, 0, Qt::AlignHCenter);
-    aboutbox->resize(320, 140);
+    aboutbox->setMinimumWidth(320);
+    aboutbox->adjustSize();
     aboutbox->hide();
 }
 
@@ -284,11 +302,12 @@ bool TForm1::OpenPublication()
 {
     Panel3->show();
     imageStream_.clear();
+    // The new publication is read aside: if it cannot be read, the one shown goes on serving.
     LoadedPublication loadedPub;
+    MemberIndex loadedIndex;
     try {
-        loadedPub = loadPublication(index_, QFileInfo(dialogFileName_).absoluteFilePath().toStdString(), fonts_);
+        loadedPub = loadPublication(loadedIndex, QFileInfo(dialogFileName_).absoluteFilePath().toStdString(), fonts_);
     } catch (const std::exception& e) {
-        pub_ = LoadedPublication();
         if (waitCursor_) {
             QApplication::restoreOverrideCursor();
             waitCursor_ = false;
@@ -298,6 +317,7 @@ bool TForm1::OpenPublication()
         if (openCount_ == 0) Openfile();
         return false;
     }
+    index_ = std::move(loadedIndex);
     pub_ = std::move(loadedPub);
     for (const QString& m : pub_.fontMessages) showMessage(QMessageBox::Information, m);
     applyPublication();

@@ -131,6 +131,42 @@ TEST(ViewerWindow, UnreadableArchiveGivesAMessageAndTheDialog)
     EXPECT_EQ(g.dialogs.size(), 1);
 }
 
+TEST(ViewerWindow, AFailedOpenKeepsTheShownPublication)
+{
+    Harness h;
+    const QString good = h.file("good.htz");
+    test::writePublication(good.toStdString(), kSite, {{"TITLE", "Good"}});
+    // Unusable options, and a file that is no archive.
+    const QString badOptions = h.file("bad.htz");
+    test::writePublication(badOptions.toStdString(), {{"\\pub\\other.htm", "other"}}, {{"BACKCOLOR", "clNoSuchColour"}});
+    const QString junk = h.file("junk.htz");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("no archive here. ").repeated(8));
+    }
+    h.start({good});
+    ASSERT_TRUE(h.form->loaded());
+
+    int expectedMessages = 0;
+    for (const QString& failing : {badOptions, junk}) {
+        h.dialogAnswer = failing;
+        h.form->Openfile();
+        EXPECT_EQ(h.messages.size(), ++expectedMessages);
+        EXPECT_EQ(h.dialogs.size(), expectedMessages); // no extra dialog: a publication is open
+        EXPECT_EQ(h.form->openCount(), 1);
+        EXPECT_EQ(h.form->windowTitle(), QStringLiteral("Good"));
+        EXPECT_TRUE(h.form->viewerStreamRequest(QStringLiteral("help.htm")).has_value()) << failing.toStdString();
+        EXPECT_FALSE(h.form->viewerStreamRequest(QStringLiteral("other.htm")).has_value());
+    }
+
+    // Cancelling a later dialog keeps the publication as well.
+    h.dialogAnswer.clear();
+    h.form->Openfile();
+    EXPECT_EQ(h.terminated, 0);
+    EXPECT_TRUE(h.form->viewerStreamRequest(QStringLiteral("help.htm")).has_value());
+}
+
 TEST(ViewerWindow, OptionsDecideMenusToolbarAndStatusBar)
 {
     struct Case {
