@@ -175,14 +175,11 @@ int runExtract(const Args& args, Context& ctx) {
     if (!dirOption) throw UsageError("missing -C DIR (the folder to extract into)");
     const std::string& archiveName = args.positional[0];
     std::vector<std::string> wanted(args.positional.begin() + 1, args.positional.end());
-    const bool all = wanted.empty();
 
     TArchive archive = makeArchive(args);
     const MemberList members = listMembers(archive, archiveName);
     for (const auto& name : wanted)
         if (!hasMember(members, name)) throw CommandError(archiveName + ": no member named '" + name + "'");
-    if (all) // every member's name: the written list then comes back for them all
-        for (const auto& entry : members) wanted.push_back(entry.first);
 
     std::error_code ec;
     const std::string dirNative = nativePathOf(*dirOption);
@@ -195,6 +192,7 @@ int runExtract(const Args& args, Context& ctx) {
     // Every member lands inside the folder: the target the archive proposes (the stored name, as
     // TargetPath is empty) is replaced by a native path built from the name's safe components.
     std::string failure;
+    std::vector<std::string> written;
     archive.OnCheckFile = [&](std::string& target, TCProcessMode mode) {
         if (mode != TCProcessMode::pmExpand) return;
         const auto parts = safeRelativeParts(target);
@@ -213,9 +211,11 @@ int runExtract(const Args& args, Context& ctx) {
             path += "/" + parts[i];
         }
         target = path;
+        written.push_back(path);
     };
-    std::vector<std::string> written = wanted;
-    archive.ExpandFileList(nativePathOf(archiveName), &written);
+    // No list means every member. A file that cannot be created is an error, so every path the
+    // check handed back has been written once the call returns.
+    archive.ExpandFileList(nativePathOf(archiveName), wanted.empty() ? nullptr : &wanted);
     if (!failure.empty()) throw CommandError(failure);
     for (const auto& path : written) ctx.out << path << "\n";
     return kExitOk;

@@ -327,6 +327,7 @@ TEST_F(Qlpub, ExtractNeverWritesOutsideTheFolder) {
                                             "deep/out/slash.txt"};
     EXPECT_EQ(files, expected);
     for (const auto& tc : cases) EXPECT_EQ(readFile(out / tc.path), "content of " + tc.member) << tc.member;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6) << r.out; // one path per file written
     EXPECT_EQ(r.out.find(dir_.string() + "/evil"), std::string::npos);
 
     // Named members only, compared ignoring case; the written paths are printed.
