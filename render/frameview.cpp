@@ -631,9 +631,8 @@ struct TFrameView::Impl {
     void routeClick(THtmlView* from, const QString& target, const QString& href)
     {
         const QString resolved = html::resolveName(from->CurrentFile(), href);
-        if (html::splitAnchor(resolved).first.contains(QLatin1String("://"))
-            || resolved.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-            return; // no network: web and mail addresses are the host's business
+        if (html::isExternalName(resolved))
+            return; // no network: web and mail addresses and the like are the host's business
         FrameSlot* slot = slotOfView(from);
         if (!slot) {
             navigateWhole(resolved);

@@ -245,6 +245,11 @@ QString resolveName(const QString& base, const QString& relative)
     return normalisePath(folder + r) + anchor;
 }
 
+bool isExternalName(const QString& name)
+{
+    return hasScheme(name.trimmed());
+}
+
 std::pair<QString, QString> splitAnchor(const QString& name)
 {
     const qsizetype hash = name.indexOf(QLatin1Char('#'));
@@ -419,6 +424,44 @@ MapArea parseArea(const Tag& tag, const QString& baseTarget)
     return a;
 }
 
+// Text that stands for a form control: "[ OK ]" buttons, "[text____]" fields, check boxes and
+// radio buttons as symbols, image buttons as their picture.
+QString inputStandIn(const Tag& tag)
+{
+    auto attr = [&](const char* name) {
+        const Attribute* a = findAttribute(tag, name);
+        return a ? a->value : QString();
+    };
+    const QString type = attr("type").trimmed().toLower();
+    const bool checked = findAttribute(tag, "checked") != nullptr;
+    if (type == QLatin1String("hidden"))
+        return QString();
+    if (type == QLatin1String("checkbox"))
+        return QString(QChar(checked ? 0x2611 : 0x2610));
+    if (type == QLatin1String("radio"))
+        return QString(QChar(checked ? 0x25C9 : 0x25CB));
+    if (type == QLatin1String("image"))
+        return QStringLiteral("<img src=\"") + htmlEscapeAttribute(attr("src")) + QStringLiteral("\" alt=\"")
+            + htmlEscapeAttribute(attr("alt")) + QStringLiteral("\">");
+    if (type == QLatin1String("submit") || type == QLatin1String("reset") || type == QLatin1String("button")) {
+        QString caption = attr("value");
+        if (caption.isEmpty())
+            caption = type == QLatin1String("reset") ? QStringLiteral("Reset")
+                : type == QLatin1String("submit") ? QStringLiteral("Submit")
+                                                 : QString();
+        return QStringLiteral("<tt>[&nbsp;") + caption.toHtmlEscaped() + QStringLiteral("&nbsp;]</tt>");
+    }
+    bool ok = false;
+    int width = attr("size").trimmed().toInt(&ok);
+    if (!ok || width <= 0)
+        width = 20;
+    width = std::min(width, 80);
+    QString value = type == QLatin1String("password") ? QString(attr("value").size(), QLatin1Char('*')) : attr("value");
+    value = value.left(width);
+    return QStringLiteral("<tt>[") + value.toHtmlEscaped() + QString(QStringLiteral("_")).repeated(width - value.size())
+        + QStringLiteral("]</tt>");
+}
+
 } // namespace
 
 const MapArea* hitArea(const QList<MapArea>& areas, QPoint p)
@@ -541,6 +584,13 @@ PreparedDocument prepareDocument(const QString& html)
                 + QStringLiteral("\">");
             out += QStringView(html).mid(copied, s - copied);
             out += rebuilt;
+            copied = e;
+            continue;
+        }
+        if (tag.name == QLatin1String("input")) {
+            // Form controls have no widgets here; show a still picture of each in its place.
+            out += QStringView(html).mid(copied, s - copied);
+            out += inputStandIn(tag);
             copied = e;
             continue;
         }

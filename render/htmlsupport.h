@@ -20,6 +20,9 @@ namespace ql::html {
 // or one with a scheme ("http:", "mailto:") is kept as it is (only normalised). A leading
 // "file:" or "file://" is dropped.
 QString resolveName(const QString& base, const QString& relative);
+// True for a name with a scheme of two or more letters ("http:", "mailto:", "javascript:"): such
+// names are never asked for as documents ("file:" names are resolved to plain paths first).
+bool isExternalName(const QString& name);
 // Splits "page.htm#anchor" into its name and anchor ("" when there is none).
 std::pair<QString, QString> splitAnchor(const QString& name);
 
@@ -76,8 +79,8 @@ struct PreparedDocument {
     ImageMaps maps;          // client-side image maps
 };
 // Rewrites the href of every <a> tag (and <area>) to the private scheme carrying its target (or the
-// document's base target), gives images with a usemap their private source, collects image maps
-// and background-sound tags. Comments and the contents of script and
+// document's base target), gives images with a usemap their private source, replaces form inputs
+// by still text pictures of themselves, collects image maps and background-sound tags. Comments and the contents of script and
 // style elements are left alone.
 PreparedDocument prepareDocument(const QString& html);
 

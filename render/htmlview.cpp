@@ -232,9 +232,8 @@ void THtmlView::Impl::handleClick(const QString& target, const QString& href)
         return;
     }
     const QString resolved = html::resolveName(currentName, href);
-    if (html::splitAnchor(resolved).first.contains(QLatin1String("://"))
-        || resolved.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
-        return; // no network: web and mail addresses are the host's business
+    if (html::isExternalName(resolved))
+        return; // no network: web and mail addresses and the like are the host's business
     load(resolved, true);
 }
 

@@ -35,6 +35,10 @@ TEST(ResolveName, RelativeAbsoluteAndSchemes)
     for (const Case& c : cases)
         EXPECT_EQ(resolveName(QString::fromUtf8(c.base), QString::fromUtf8(c.rel)), QString::fromUtf8(c.expected))
             << c.base << " + " << c.rel;
+    for (const char* external : {"http://x.org/", "mailto:a@b", "javascript:void(0)", "ftp:x"})
+        EXPECT_TRUE(isExternalName(QString::fromUtf8(external))) << external;
+    for (const char* local : {"page.htm", "c:/dir/page.htm", "/abs/x.htm", "sub/x.htm#a:b"})
+        EXPECT_FALSE(isExternalName(QString::fromUtf8(local))) << local;
 }
 
 TEST(LinkScheme, RoundTripsThroughQUrlAndHtmlAttribute)
@@ -134,6 +138,31 @@ TEST(ImageMaps, AreasAreCollectedAndImagesTagged)
     MapArea shortRect;
     shortRect.coords = {1, 2};
     EXPECT_EQ(hitArea({shortRect}, QPoint(1, 2)), nullptr);
+}
+
+TEST(PrepareDocument, FormInputsShowAsText)
+{
+    struct Case {
+        const char* input;
+        const char* shown;
+    } cases[] = {
+        {"<input type=submit value=\"Go &amp; see\">", "<tt>[&nbsp;Go &amp; see&nbsp;]</tt>"},
+        {"<INPUT TYPE=RESET>", "<tt>[&nbsp;Reset&nbsp;]</tt>"},
+        {"<input name=q size=5 value=ab>", "<tt>[ab___]</tt>"},
+        {"<input type=password size=4 value=secret>", "<tt>[****]</tt>"},
+        {"<input type=checkbox checked>", "\u2611"},
+        {"<input type=radio>", "\u25cb"},
+        {"<input type=hidden value=x>", ""},
+        {"<input type=image src=\"go.gif\">", "<img src=\"go.gif\" alt=\"\">"},
+        {"<input size=9999>", nullptr}, // width is bounded
+    };
+    for (const Case& c : cases) {
+        const QString out = prepareDocument(QStringLiteral("<p>") + QString::fromUtf8(c.input) + QStringLiteral("</p>")).html;
+        if (c.shown)
+            EXPECT_EQ(out, QStringLiteral("<p>") + QString::fromUtf8(c.shown) + QStringLiteral("</p>")) << c.input;
+        else
+            EXPECT_LT(out.size(), 120) << c.input;
+    }
 }
 
 TEST(PrepareDocument, SurvivesBrokenMarkup)
