@@ -135,6 +135,8 @@ TEST_F(Qlpub, ExitStatuses) {
         {{"extract", archive_, "absent.htm", "-C", (dir_ / "out").string()}, 1},
         {{"add", missing, (dir_ / "nothere.htm").string()}, 1},
         {{"add", missing, dir_.string()}, 1}, // a folder is no file to add
+        {{"add", (dir_ / "text.txt").string(), (dir_ / "page.htm").string()}, 1}, // not an archive
+        {{"add-stream", (dir_ / "text.txt").string(), "x"}, 1},
         {{"list", archive_}, 0},
         {{"--help"}, 0},
         {{"help", "verify"}, 0},
@@ -149,6 +151,7 @@ TEST_F(Qlpub, ExitStatuses) {
         }
     }
     EXPECT_FALSE(fs::exists(missing)) << "a failed add must not leave an archive behind";
+    EXPECT_EQ(readFile(dir_ / "text.txt"), std::string(100, 't')) << "a file that is no archive stays as it was";
 }
 
 TEST_F(Qlpub, EveryCommandHasHelp) {
