@@ -173,16 +173,20 @@ public:
                 pos_ = close < 0 ? s_.size() : close + 3;
                 continue;
             }
+            const QChar after = lt + 1 < s_.size() ? s_[lt + 1] : QChar();
+            if (after == QLatin1Char('!') || after == QLatin1Char('?')) { // "<!DOCTYPE", "<?xml"
+                const qsizetype close = s_.indexOf(QLatin1Char('>'), lt + 2);
+                pos_ = close < 0 ? s_.size() : close + 1;
+                continue;
+            }
+            if (!after.isLetter() && after != QLatin1Char('/')) {
+                pos_ = lt + 1; // "<" as text
+                continue;
+            }
             const qsizetype e = tagEnd(s_, lt);
             if (e < 0) {
                 pos_ = s_.size();
                 return false;
-            }
-            if (lt + 1 < s_.size() && !s_[lt + 1].isLetter() && s_[lt + 1] != QLatin1Char('/')) {
-                pos_ = lt + 1; // "<" as text, "<!DOCTYPE" and the like
-                if (s_[lt + 1] == QLatin1Char('!') || s_[lt + 1] == QLatin1Char('?'))
-                    pos_ = e;
-                continue;
             }
             tag = parseTag(s_.mid(lt + 1, e - lt - 2));
             start = lt;
@@ -723,13 +727,16 @@ std::optional<FrameNode> parseFrameSet(const QString& html)
 
 QString documentTitle(const QString& html)
 {
-    static const QRegularExpression re(QStringLiteral("<title[^>]*>(.*?)</title\\s*>"),
-                                       QRegularExpression::CaseInsensitiveOption
-                                           | QRegularExpression::DotMatchesEverythingOption);
-    const auto m = re.match(html);
-    if (!m.hasMatch())
+    const qsizetype open = html.indexOf(QLatin1String("<title"), 0, Qt::CaseInsensitive);
+    if (open < 0)
         return QString();
-    return decodeEntities(m.captured(1)).simplified();
+    const qsizetype start = html.indexOf(QLatin1Char('>'), open);
+    if (start < 0)
+        return QString();
+    const qsizetype end = html.indexOf(QLatin1String("</title"), start, Qt::CaseInsensitive);
+    if (end < 0)
+        return QString();
+    return decodeEntities(html.mid(start + 1, end - start - 1)).simplified();
 }
 
 QList<SizeSpec> parseSizeList(const QString& spec)

@@ -174,11 +174,18 @@ TEST(PrepareDocument, SurvivesBrokenMarkup)
         QStringLiteral("<!-- never closed <a href=x>"),
         QStringLiteral("<bgsound ") + QString(400, QLatin1Char('x')) + QStringLiteral(">"),
         QString(),
+        // Inputs that would take hours if any scan restarted from every "<".
+        QStringLiteral("<1 ").repeated(200000) + QStringLiteral(">"),
+        QStringLiteral("<!x ").repeated(200000),
+        QStringLiteral("<title>").repeated(100000),
+        QStringLiteral("<a href=\"x\" ").repeated(50000),
     };
     for (const QString& in : inputs) {
         const PreparedDocument doc = prepareDocument(in);
         for (const QString& t : doc.soundTags)
             EXPECT_LE(t.size(), 150);
+        (void)parseFrameSet(in);
+        (void)documentTitle(in);
     }
 }
 

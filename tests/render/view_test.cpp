@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <stdexcept>
 
 using ql::TFrameView;
@@ -378,6 +379,39 @@ TEST_F(FrameViewTest, BackgroundSoundTagIsHandedOver)
     host.docs["music.htm"] = "<html><body><BGSOUND SRC=\"tune.mid\" LOOP=INFINITE>Text</body></html>";
     view.LoadFromFile(QStringLiteral("music.htm"));
     EXPECT_EQ(sounds, QStringList{" SRC=\"tune.mid\" LOOP=INFINITE"});
+}
+
+TEST_F(FrameViewTest, RandomTagSoupNeverBreaksTheView)
+{
+    // Pieces of frame sets, links, maps and broken markup glued at random; every document may
+    // name any other, itself included. The view must neither crash nor loop.
+    const char* pieces[] = {
+        "<frameset rows=\"*,*\">", "<frameset cols=\"10%,abc,*,2*\">", "</frameset>", "<frame name=a src=d1.htm>",
+        "<frame name=b src=\"d2.htm#x\">", "<frame src=d0.htm>", "<frame name=\"", "<noframes>", "</noframes>",
+        "<a href=d1.htm target=a>l</a>", "<a href=\"#x\" name=x>x</a>", "<img src=pic.png usemap=#m>",
+        "<map name=m><area shape=poly coords=1,2,3>", "<area href=d2.htm target=_parent>", "</map>",
+        "<bgsound src=s.wav>", "<input type=text size=-5>", "<!--", "-->", "<script>", "</script>", "<",
+        ">", "\"", "'", "&#x110000;", "&amp", "<base target=b>", "<title>", "</title>", "<body>", "text ",
+    };
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> len(0, 30);
+    host.images["pic.png"] = pngBytes(8, 8);
+    for (int round = 0; round < 60; ++round) {
+        for (int d = 0; d < 3; ++d) {
+            QByteArray doc;
+            for (int i = len(rng); i > 0; --i)
+                doc += pieces[pick(rng)];
+            host.docs[QStringLiteral("d%1.htm").arg(d)] = doc;
+        }
+        view.LoadFromFile(QStringLiteral("d0.htm"));
+        QCoreApplication::processEvents();
+        view.LoadTargetFromFile(QStringLiteral("d1.htm"), QStringLiteral("a"));
+        view.GoBack();
+        view.Reload();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LE(view.FrameNames().size(), 256);
 }
 
 // ------------------------------------------------------------------------------- THtmlView
