@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -612,6 +613,49 @@ TEST_F(HtmlViewTest, PrintsThePageRange)
     EXPECT_GT(all, 3);
     const int two = pagesPrinted(2, 3);
     EXPECT_EQ(two, 2);
+}
+
+TEST(HtmlViewDisk, WithoutHandlersDocumentsAndImagesComeFromTheBaseFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("pics"));
+    QFile page(dir.filePath(QStringLiteral("page.htm")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>On disk</title></head><body>Disk page <img src=\"pics/p.png\"></body></html>");
+    page.close();
+    QFile pic(dir.filePath(QStringLiteral("pics/p.png")));
+    ASSERT_TRUE(pic.open(QIODevice::WriteOnly));
+    pic.write(pngBytes(6, 4));
+    pic.close();
+
+    THtmlView view;
+    view.setBaseFolder(dir.path());
+    view.LoadFromFile(QStringLiteral("page.htm"));
+    EXPECT_EQ(view.DocumentTitle(), QStringLiteral("On disk"));
+    EXPECT_TRUE(plainText(&view).contains(QStringLiteral("Disk page")));
+    EXPECT_EQ(view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pics/p.png"))).value<QImage>().size(),
+              QSize(6, 4));
+    EXPECT_EQ(view.ExpandName(QStringLiteral("pics/../song.mid")), QStringLiteral("song.mid"));
+    view.LoadFromFile(dir.filePath(QStringLiteral("page.htm"))); // an absolute path works as well
+    EXPECT_TRUE(plainText(&view).contains(QStringLiteral("Disk page")));
+}
+
+TEST_F(HtmlViewTest, MouseMovesAndReleasesReachTheHost)
+{
+    view.LoadFromString(QStringLiteral("<p>Some text</p>"));
+    QStringList seen;
+    view.OnMouseMove = [&](QWidget* sender, Qt::KeyboardModifiers, QPoint p) {
+        EXPECT_EQ(sender, &view);
+        seen << QStringLiteral("move %1,%2").arg(p.x()).arg(p.y());
+    };
+    view.OnMouseUp = [&](QWidget*, Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) {
+        seen << QStringLiteral("up %1 %2,%3").arg(b == Qt::RightButton ? "right" : "left").arg(p.x()).arg(p.y());
+    };
+    QTest::mouseMove(view.viewport(), QPoint(30, 40));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(31, 41));
+    EXPECT_TRUE(seen.contains(QStringLiteral("move 30,40")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("up left 31,41")));
 }
 
 TEST_F(HtmlViewTest, ProcessingWrapsEveryLoad)
