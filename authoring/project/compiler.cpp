@@ -11,6 +11,7 @@
 #include "archive/stream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -96,8 +97,8 @@ public:
               int threads)
         : jobs_(jobs), archive_(archive), index_(index), results_(jobs.size()),
           ready_(jobs.size(), false), window_(static_cast<std::size_t>(threads) * 2 + 1) {
-        if (threads > 1)
-            for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+        // Even one thread codes apart from the caller, so the caller stays free to wait responsively.
+        for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
     }
     ~JobRunner() {
         {
@@ -108,11 +109,16 @@ public:
         for (auto& w : workers_) w.join();
     }
 
-    // The result of job i; jobs must be taken in order.
-    JobResult take(std::size_t i) {
-        if (workers_.empty()) return runJob(jobs_[i], archive_, index_);
+    // The result of job i; jobs must be taken in order. `idle` runs about every 50 ms while the
+    // job is not ready yet (with the lock released).
+    template <typename Idle>
+    JobResult take(std::size_t i, Idle&& idle) {
         std::unique_lock lock(m_);
-        cvDone_.wait(lock, [&] { return ready_[i]; });
+        while (!cvDone_.wait_for(lock, std::chrono::milliseconds(50), [&] { return ready_[i]; })) {
+            lock.unlock();
+            idle();
+            lock.lock();
+        }
         JobResult r = std::move(*results_[i]);
         results_[i].reset();
         consumed_ = i + 1;
@@ -266,7 +272,9 @@ CompileResult Compile(const Project& project, const QString& archivePath,
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             const Job& job = jobs[i];
             ++number;
-            JobResult r = runner.take(i);
+            JobResult r = runner.take(i, [observer] {
+                if (observer) observer->waiting();
+            });
             if (r.status == JobStatus::Missing) {
                 const bool goOn = prompter.ask(MessageKind::Error, 1,
                                                authoringText(1) + job.path + authoringText(2) +

@@ -55,6 +55,9 @@ public:
     virtual void fileDone(int number, int total, std::int64_t inputBytes) {
         (void)number, (void)total, (void)inputBytes;
     }
+    // Called about every 50 ms while the compile waits for a member still being coded on
+    // another thread, so a window can let pending input through meanwhile.
+    virtual void waiting() {}
     // Polled once per existing file after fileStarting; true cancels (the target is deleted).
     virtual bool cancelRequested() { return false; }
     // The progress panel goes away (every ending passes here once it was shown).

@@ -53,6 +53,8 @@ struct Observer : CompileObserver {
         statuses.push_back(compileStatusText(n, t));
     }
     bool cancelRequested() override { return cancelAt != 0 && int(statuses.size()) == cancelAt; }
+    int waits = 0;
+    void waiting() override { ++waits; }
     void ended() override { ++ended_; }
 };
 
@@ -243,6 +245,21 @@ TEST(Compile, SameBytesWhateverTheNumberOfThreads) {
         if (first.isEmpty()) first = bytes;
         EXPECT_EQ(bytes, first) << "jobs " << jobs;
     }
+}
+
+TEST(Compile, TheCallerIsCalledBackWhileALongMemberIsCoded) {
+    Fixture f;
+    QByteArray big;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 3'000'000; ++i) {
+        x = x * 1103515245u + 12345u;
+        big.append(static_cast<char>('a' + (x >> 24) % 26));
+    }
+    qltest::writeFile(f.root, "note.txt", big);
+    RecordingPrompter p;
+    Observer o;
+    ASSERT_EQ(f.compile(p, &o, 1).outcome, CompileOutcome::Finished);
+    EXPECT_GT(o.waits, 0);
 }
 
 TEST(Compile, TargetNamesAndMethods) {
