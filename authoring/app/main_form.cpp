@@ -15,6 +15,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cerrno>
+
 #include "about_form.h"
 #include "app_logic.h"
 #include "author_state.h"
@@ -532,8 +534,11 @@ void TMainForm::Saveas1Click()
     archiveDir_ = QFileInfo(chosen.first()).absolutePath();
     saveDir_ = archiveDir_;
     state.LastProjectDir = corrigepath(name);
+    // The project takes the new name only once it was written there.
+    const QString previous = state.ProjectFileName;
     state.ProjectFileName = name;
-    pub->grabar(name);
+    if (!pub->grabar(name))
+        state.ProjectFileName = previous;
     File1Click();
 }
 
@@ -581,7 +586,14 @@ void TMainForm::Compile1Click()
         if (prompts().message(this, MsgKind::Warning, question, MsgButtons::YesNo)
             != MsgResult::Yes)
             return;
-        ql::platform::removeFile(nativeTarget.toStdString());
+        // Members would be appended to what is left: a target that cannot be removed stops here.
+        if (!ql::platform::removeFile(nativeTarget.toStdString())) {
+            prompts().message(this, MsgKind::Error,
+                              target + QStringLiteral("\r\n")
+                                  + QString::fromStdString(ql::platform::errorText(errno)),
+                              MsgButtons::Ok);
+            return;
+        }
     }
     archiveFile_ = target;
     pub->Compile(target, 1);
@@ -589,11 +601,13 @@ void TMainForm::Compile1Click()
 
 void TMainForm::setupbtnClick()
 {
+    // Without a setup-disk builder there is nothing to prepare for: leave the project alone.
+    if (!setupDiskFactory)
+        return;
     Tpublication* pub = authorState().PublicationWindow;
     if (pub && (archiveFile_.isEmpty() || !driveFileExists(archiveFile_)))
         closePub();
-    if (setupDiskFactory)
-        setupDiskFactory(*this);
+    setupDiskFactory(*this);
 }
 
 void TMainForm::Preferences1Click()

@@ -156,10 +156,13 @@ Tpublication::Tpublication(TMainForm* mainForm)
 
 Tpublication::~Tpublication()
 {
+    // A window closed earlier has already handed the shared state on (possibly to a newer
+    // project window): only the current one clears it.
     AuthorState& state = authorState();
-    state.PublicationOpen = false;
-    if (state.PublicationWindow == this)
+    if (state.PublicationWindow == this) {
+        state.PublicationOpen = false;
         state.PublicationWindow = nullptr;
+    }
 }
 
 QWidget* Tpublication::buildFilesPage()
@@ -683,9 +686,10 @@ void Tpublication::closeEvent(QCloseEvent* event)
         }
     }
     AuthorState& state = authorState();
-    state.PublicationOpen = false;
-    if (state.PublicationWindow == this)
+    if (state.PublicationWindow == this) {
+        state.PublicationOpen = false;
         state.PublicationWindow = nullptr;
+    }
     event->accept();
     if (main_)
         main_->File1Click();
@@ -958,7 +962,10 @@ void Tpublication::Compile(const QString& target, int mode)
     PanelObserver observer(*this, cancel_);
     ql::CompileSettings settings;
     settings.mode = mode;
-    const ql::CompileResult result = ql::Compile(project_, target, settings, prompter, &observer);
+    // The window stays usable while the compile runs (pending input is delivered between
+    // files), so the compile works on a copy that edits of the tree or options cannot disturb.
+    const Project snapshot = project_;
+    const ql::CompileResult result = ql::Compile(snapshot, target, settings, prompter, &observer);
     observer.restoreCursor();
     mensaje->hide();
     compiling_ = false;

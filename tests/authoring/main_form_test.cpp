@@ -442,3 +442,27 @@ TEST_F(MainFormTest, StartUpStepEnablesMenusAndShowsToolBar)
     EXPECT_FALSE(main->butbar->isHidden());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Quillon HTML 2.3 (32 bit)"));
 }
+
+TEST_F(MainFormTest, FileErrorsAreReportedAndLeaveTheStateAlone)
+{
+    // A file that is not a project: an error, and no project window is left behind.
+    const QString bogus = QDir(dir.path()).filePath(QStringLiteral("bogus.pub"));
+    writeFile(bogus, "not a project\r\n");
+    prompts.files.push_back({bogus});
+    main->Open1Click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].kind, MsgKind::Error);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(authorState().PublicationWindow, nullptr);
+    EXPECT_FALSE(authorState().PublicationOpen);
+    EXPECT_TRUE(main->mdi->subWindowList().isEmpty());
+
+    // Saving into a folder that does not exist: an error; the project keeps its name.
+    Tpublication* pub = newPublication();
+    ASSERT_NE(pub, nullptr);
+    prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("no/such/folder/book"))});
+    main->Saveas1Click();
+    EXPECT_EQ(prompts.last()->kind, MsgKind::Error);
+    EXPECT_EQ(authorState().ProjectFileName, QStringLiteral("Untitled"));
+    EXPECT_TRUE(pub->caption().isEmpty());
+}
