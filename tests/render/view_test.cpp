@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSplitter>
@@ -337,6 +339,29 @@ TEST_F(FrameViewTest, HistoryRestoresFramesAndPositions)
     ASSERT_TRUE(view.IsFrameSet());
     EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p1.htm"));
 
+}
+
+TEST_F(FrameViewTest, FrameMenuGoesBackInTheFrameWithLookedUpTexts)
+{
+    view.OnTextLookup = [](int id) { return QStringLiteral("text %1").arg(id); };
+    loadBook();
+    view.LoadTargetFromFile(QStringLiteral("p1.htm"), QStringLiteral("main"));
+    THtmlView* main = view.FrameViewer(QStringLiteral("main"));
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (a->objectName().endsWith(QLatin1String("InFrame")))
+                captions << a->objectName() + "=" + a->text();
+        if (QAction* back = menu->findChild<QAction*>(QStringLiteral("backInFrame")))
+            back->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), main->viewport()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(main->viewport(), &event);
+    EXPECT_EQ(captions, (QStringList{"backInFrame=text 100", "forwardInFrame=text 99"}));
+    EXPECT_EQ(main->CurrentFile(), QStringLiteral("sub/start.htm"));
 }
 
 TEST_F(FrameViewTest, WholeViewHistoryKeepsScrollPosition)
