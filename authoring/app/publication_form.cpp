@@ -923,6 +923,8 @@ public:
         // Pending input is delivered here: this is when a click on Cancel takes effect.
         QCoreApplication::processEvents();
     }
+    // A large file is still being coded: keep the windows responsive meanwhile.
+    void waiting() override { QCoreApplication::processEvents(); }
     bool cancelRequested() override
     {
         if (!cancel_)
