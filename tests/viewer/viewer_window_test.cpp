@@ -272,6 +272,12 @@ TEST(ViewerWindow, FramesGetTheirDocumentsFromTheArchive)
     QApplication::processEvents();
     EXPECT_FALSE(h.form->viewer()->IsFrameSet());
     EXPECT_TRUE(h.pageText().contains(QStringLiteral("First page body")));
+
+    // Home loads the publication folder plus the home page's name: the frame set again.
+    h.child<QToolButton>("homebutton")->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(h.form->viewer()->IsFrameSet());
+    EXPECT_TRUE(h.frameText("main").contains(QStringLiteral("First page body")));
 }
 
 TEST(ViewerWindow, ImageRequestsGetExactlyTheMembersBytes)
