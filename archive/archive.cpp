@@ -281,7 +281,8 @@ void expandStream(const TArchive& a, Stream& dest, Stream& source, bool locked, 
 // WriteMember: writes header, name and coded bytes at the archive's position; falls back to the
 // raw bytes when coding does not pay. Returns the member's original size. The archive's position
 // is left at the end of the member; `truncationPoint` is set when a raw rewrite left stale coded
-// bytes after the member (the caller cuts the archive there unless something is written later).
+// bytes after the member (the caller cuts the archive there; each later member moves the cut to
+// its own end).
 std::int64_t writeMember(const TArchive& a, Stream& archive, Stream& source, int methodCode,
                          std::string& methodId, std::int64_t& truncationPoint, std::uint32_t fileDate,
                          std::uint16_t attributes, const std::string& name, Timing& timing) {
@@ -312,8 +313,10 @@ std::int64_t writeMember(const TArchive& a, Stream& archive, Stream& source, int
         checksum = 0;
         methodCode = kStored;
         truncationPoint = archive.position();
-    } else if (truncationPoint != 0 && archive.position() > truncationPoint) {
-        truncationPoint = 0;
+    } else if (truncationPoint != 0) {
+        // Stale coded bytes of an earlier raw rewrite may reach past this member's end: the cut
+        // follows the end of the last member written, so nothing stale is left behind it.
+        truncationPoint = archive.position();
     }
 
     h.originalSize = static_cast<std::int32_t>(original);

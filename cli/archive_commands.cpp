@@ -318,6 +318,16 @@ int runVerify(const Args& args, Context& ctx) {
     if (sum != header.total)
         throw CommandError("archive header total " + std::to_string(header.total) +
                            " differs from the members' sum " + std::to_string(sum));
+    // Bytes after the last member are no member: the listing skips them or stops there.
+    std::int64_t end = file.size() < 21 ? file.size() : 21;
+    if (!list.empty()) {
+        const auto& [lastName, last] = list.back();
+        end = std::int64_t{last.HeaderPosition} + 25 + static_cast<std::int64_t>(lastName.size()) +
+              last.CompressedSize;
+    }
+    if (file.size() > end)
+        throw CommandError(std::to_string(file.size() - end) + " bytes after the last member, at offset " +
+                           std::to_string(end));
     ctx.out << archiveName << ": " << list.size() << " members, " << sum << " bytes, checksums good";
     if (unchecked) ctx.out << " (" << unchecked << " stored without a checksum)";
     ctx.out << "\n";

@@ -234,7 +234,7 @@ TEST_F(Qlpub, AddListCatRoundTrip) {
 // member written after it must not leave the rest of those coded bytes behind as garbage.
 TEST_F(Qlpub, IncompressibleFileFollowedByASmallOne) {
     writeFile(dir_ / "noise.bin", randomBytes(5000, 3));
-    writeFile(dir_ / "small.txt", "small");
+    writeFile(dir_ / "small.txt", std::string(300, 's')); // codes to a few bytes
     const Result r = qlpub({"add", archive_, (dir_ / "noise.bin").string(), (dir_ / "small.txt").string(),
                             "--target-path", dir_.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -244,6 +244,12 @@ TEST_F(Qlpub, IncompressibleFileFollowedByASmallOne) {
     EXPECT_EQ(static_cast<qint64>(fs::file_size(archive_)),
               last["offset"].toInteger() + 25 + 9 + last["stored"].toInteger());
     EXPECT_EQ(qlpub({"verify", archive_}).status, 0);
+
+    // verify reports bytes that follow the last member.
+    std::ofstream(archive_, std::ios::binary | std::ios::app) << "junk";
+    const Result v = qlpub({"verify", archive_});
+    EXPECT_EQ(v.status, 1);
+    EXPECT_NE(v.err.find("4 bytes after the last member"), std::string::npos) << v.err;
 }
 
 TEST_F(Qlpub, AddWithoutTargetPathStoresTheFullPathInDriveForm) {
