@@ -396,6 +396,9 @@ void TMainForm::nuevaPub()
     pub->listaDirectorio();
     pub->ajustaHome(fileNamePart(openFile_));
     state.ProjectFileName = ql::authoringText(186);
+    // An untitled project has no caption, so Save cannot write to a file called "Untitled"
+    // (a relocated project keeps its window but not its file).
+    pub->setCaption(QString());
     pub->showPages();
     File1Click();
 }

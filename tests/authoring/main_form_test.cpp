@@ -466,3 +466,60 @@ TEST_F(MainFormTest, FileErrorsAreReportedAndLeaveTheStateAlone)
     EXPECT_EQ(authorState().ProjectFileName, QStringLiteral("Untitled"));
     EXPECT_TRUE(pub->caption().isEmpty());
 }
+
+TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
+{
+    Tpublication* pub = newPublication();
+    const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
+    prompts.files.push_back({book});
+    main->Saveas1Click();
+    subOf(pub)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The folder moves: the project opens with the tree as saved.
+    const QString moved = QDir(dir.path()).filePath(QStringLiteral("Moved"));
+    ASSERT_TRUE(QDir().rename(guide, moved));
+    prompts.files.push_back({book});
+    main->Open1Click();
+    pub = authorState().PublicationWindow;
+    ASSERT_NE(pub, nullptr);
+    EXPECT_EQ(pub->filesPub(), 5);
+    const QString oldDir = drive(guide) + "\\";
+
+    // Rebuild: the folder is gone; No ends the command.
+    prompts.answers.push_back(MsgResult::No);
+    pub->refrescaRelocate(Qt::LeftButton);
+    EXPECT_EQ(prompts.last()->text, text(183) + oldDir + text(2) + "\r" + text(184));
+    EXPECT_EQ(prompts.last()->kind, MsgKind::Error);
+    EXPECT_EQ(authorState().PublicationDir, oldDir);
+
+    // Yes and a home page in the new folder: the folder changes, the caption follows, and the
+    // tree is rescanned there.
+    writeFile(moved + "/tune.wav", "RIFF");
+    prompts.answers.push_back(MsgResult::Yes);
+    prompts.files.push_back({moved + "/Index.htm"});
+    pub->refrescaRelocate(Qt::LeftButton);
+    const QString newDir = drive(moved) + "\\";
+    EXPECT_EQ(authorState().PublicationDir, newDir);
+    EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + newDir);
+    EXPECT_EQ(pub->filesPub(), 6);
+    EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
+    EXPECT_EQ(authorState().ProjectFileName, drive(book));
+
+    // A sound cannot be previewed.
+    for (int e = 1; e <= pub->project().tree.entryCount(); ++e)
+        if (pub->project().tree.name(e) == QStringLiteral("tune.wav"))
+            pub->selectEntry(e);
+    pub->ViewBtnClick();
+    EXPECT_EQ(prompts.last()->text, text(17));
+
+    // Relocating with the right button always leaves an untitled project.
+    prompts.files.push_back({moved + "/sub/page.htm"});
+    pub->refrescaRelocate(Qt::RightButton);
+    EXPECT_EQ(authorState().ProjectFileName, QStringLiteral("Untitled"));
+    EXPECT_EQ(authorState().PublicationDir, newDir + "sub\\");
+    EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("page.htm"));
+    EXPECT_TRUE(pub->caption().isEmpty());
+    main->File1Click();
+    EXPECT_FALSE(main->Save1->isEnabled());
+}
