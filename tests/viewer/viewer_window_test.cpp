@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -346,4 +347,28 @@ TEST(ViewerWindow, ExpandedFilesGoToAPrivateFolderRemovedOnClose)
     h.form->close();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(QFile::exists(folder));
+}
+
+TEST(ViewerWindow, ShippedFontsAreRegisteredForThisProcess)
+{
+    QFile system(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+    if (!system.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no TrueType font on this machine to ship";
+    Harness h;
+    const QString pub = h.file("fonts.htz");
+    std::vector<Member> members = kSite;
+    members.push_back({"\\pub\\fonts\\shipped.ttf", system.readAll(), 2});
+    members.push_back({"\\pub\\fonts\\broken.ttf", "not a font at all", 0});
+    test::writePublication(pub.toStdString(), members);
+    // The real registration (the harness's installer only pretends).
+    h.form = std::make_unique<TForm1>(QStringList{pub}, h.dir.path(), FontInstaller(h.fontDir.path()));
+    h.form->openTimer()->stop();
+    h.form->showMessage = [&h](int, const QString& text) { h.messages << text; };
+    h.form->chooseFile = [](const QString&) { return QString(); };
+    h.form->terminate = [] {};
+    h.form->openbtnClick();
+    EXPECT_TRUE(h.form->loaded());
+    EXPECT_EQ(h.messages, QStringList{QStringLiteral("Error AddFontResource")}); // only the broken one
+    EXPECT_TRUE(QFile::exists(h.fontDir.filePath(QStringLiteral("shipped.ttf"))));
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Mono")));
+    EXPECT_EQ(h.form->viewerStreamRequest(QStringLiteral("shipped.ttf")), std::nullopt);
 }
