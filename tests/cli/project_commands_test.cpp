@@ -126,6 +126,20 @@ TEST(ProjectCommands, MissingFilesStopByDefaultOrAreSkipped) {
     EXPECT_NE(r.out.find("1 missing, skipped"), std::string::npos) << r.out;
 }
 
+TEST(ProjectCommands, BareNamesAreRelativeToTheCurrentFolder) {
+    Site site;
+    const QString old = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(site.tmp.path()));
+    const Outcome n = qlpub({"new", "Site/Index.htm", "rel.pub"});
+    const Outcome c = qlpub({"compile", "rel.pub", "out"});
+    QDir::setCurrent(old);
+    ASSERT_EQ(n.status, 0) << n.err;
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_TRUE(QFile::exists(site.tmp.path() + "/rel.pub"));
+    EXPECT_TRUE(QFile::exists(site.tmp.path() + "/out.htz"));
+    EXPECT_EQ(c.out.rfind(site.s(site.tmp.path() + "/out.htz"), 0), 0u) << c.out;
+}
+
 TEST(ProjectCommands, Refusals) {
     Site site;
     struct Case { std::vector<std::string> args; int status; const char* err; };
