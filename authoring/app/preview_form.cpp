@@ -9,7 +9,7 @@
 #include "authoring_texts.h"
 #include "colors.h"
 #include "filetree.h"
-#include "htmlview.h"
+#include "frameview.h"
 #include "main_form.h"
 #include "prompts.h"
 
@@ -26,8 +26,16 @@ TPreviewForm::TPreviewForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("PreviewWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    viewer = new ql::THtmlView(this);
+    viewer = new ql::TFrameView(this);
     viewer->setObjectName(QStringLiteral("PreviewViewer"));
+    const auto read = [this](const QString& name) -> std::optional<QByteArray> {
+        QFile file(QFileInfo(name).isAbsolute() ? name : folder + u'/' + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    };
+    viewer->OnStreamRequest = read;
+    viewer->OnImageRequest = read;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(viewer);
@@ -59,7 +67,7 @@ TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QStrin
         if (mainForm)
             mainForm->addChild(g_preview);
     }
-    ql::THtmlView* view = g_preview->viewer;
+    ql::TFrameView* view = g_preview->viewer;
     view->setDefFontColor(colorFromStored(defaults.fontColor));
     view->setDefHotSpotColor(colorFromStored(defaults.linkColor));
     view->setDefBackground(colorFromStored(defaults.backColor));
@@ -69,6 +77,7 @@ TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QStrin
     // Relative references in the page resolve against the file's own folder.
     const QFileInfo info(native);
     view->setBaseFolder(info.absolutePath());
+    g_preview->folder = info.absolutePath();
     view->setViewImages(true);
     if (kind == 0) {
         view->LoadFromFile(info.fileName());

@@ -8,7 +8,7 @@
 #include "options.h"
 
 namespace ql {
-class THtmlView;
+class TFrameView;
 }
 
 namespace ql::author {
@@ -19,7 +19,9 @@ class TPreviewForm : public QWidget {
     Q_OBJECT
 public:
     explicit TPreviewForm(QWidget* parent = nullptr);
-    ql::THtmlView* viewer = nullptr;
+    // Documents and images are read from the previewed file's folder.
+    ql::TFrameView* viewer = nullptr;
+    QString folder;
 };
 
 // Shows `file` (drive form; `native` is its resolved native path) with the sample page's

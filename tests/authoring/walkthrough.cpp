@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -130,10 +131,25 @@ int main(int argc, char** argv)
     walk.files << out + "/walkthrough.pub";
     main.saveBtnClick();
     walk.files << out + "/walk through.htz";
+    // Catch the progress panel once while the compile runs.
+    QTimer grabber;
+    grabber.setInterval(0);
+    QObject::connect(&grabber, &QTimer::timeout, [&] {
+        if (pub->mensaje->isVisible() && !pub->aviso->text().isEmpty()) {
+            pub->grab().save(out + "/publication_compiling.png");
+            grabber.stop();
+        }
+    });
+    grabber.start();
     main.Compile1Click();
+    grabber.stop();
     pub->TabSet1->setCurrentIndex(0);
     settle();
     main.grab().save(out + "/main_after_compile.png");
+    pub->selectEntry(1);
+    pub->ViewBtnClick();
+    settle();
+    main.grab().save(out + "/main_preview.png");
     std::printf("caption: %s\n", qPrintable(pub->caption()));
     std::printf("archive: %s exists=%d\n", qPrintable(main.archiveFileName()),
                 int(QFileInfo::exists(out + "/walk_through.htz")));
