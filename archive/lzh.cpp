@@ -385,7 +385,9 @@ struct Encoder {
     }
 
     void encodeSymbol(BitWriter& out, int s) {
-        // Walk from the leaf to the root; the bit nearest the root goes first.
+        // Walk from the leaf to the root; the bit nearest the root goes first. Codes may pass 16
+        // bits but not 32: the weights keep the sibling property and the root stays below 0x10000,
+        // and a leaf at depth d needs a root weight of at least Fibonacci(d + 2), so d <= 22.
         std::uint32_t code = 0;
         int length = 0;
         int k = model.prnt[s + kNodes];
@@ -394,13 +396,7 @@ struct Encoder {
             ++length;
             k = model.prnt[k];
         } while (k != kRoot);
-        if (length > 32) {
-            // Unreachable with weights below 0x8000 (the depth stays under 25), kept as a guard.
-            out.put(code >> 16, length - 16);
-            out.put(code & 0xFFFF, 16);
-        } else {
-            out.put(code, length);
-        }
+        out.put(code, length);
         model.update(s);
     }
 
@@ -526,8 +522,8 @@ void lzhDecode(CodingPipe& pipe, std::int32_t originalSize) {
             pos = kWindow;
         }
         refill();
-        // The tree is a Huffman tree of weights below 0x8000, so no code is longer than 24 bits
-        // and 57 buffered bits cover a symbol and a position.
+        // No symbol code is longer than 22 bits (see encodeSymbol), so the 57 or more buffered
+        // bits cover a symbol; a position needs at most 14 more.
         int c = model.son[kRoot];
         std::uint64_t b = bits;
         int used = 0;
