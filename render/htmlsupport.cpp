@@ -525,6 +525,16 @@ std::optional<MappedImage> decodeMappedImage(const QString& url)
     return img;
 }
 
+QColor parseHtmlColor(const QString& text)
+{
+    QString t = text.trimmed();
+    static const QRegularExpression bareHex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    if (bareHex.match(t).hasMatch())
+        t.prepend(QLatin1Char('#'));
+    const QColor c = QColor::fromString(t);
+    return c.isValid() ? c : QColor();
+}
+
 // ------------------------------------------------------------------------- document rewrite
 
 PreparedDocument prepareDocument(const QString& html)
@@ -589,6 +599,14 @@ PreparedDocument prepareDocument(const QString& html)
             out += QStringView(html).mid(copied, s - copied);
             out += rebuilt;
             copied = e;
+            continue;
+        }
+        if (tag.name == QLatin1String("body")) {
+            // Qt's HTML reader ignores these two; the view applies them as the page's own colours.
+            if (const Attribute* t = findAttribute(tag, "text"))
+                doc.textColor = parseHtmlColor(t->value);
+            if (const Attribute* l = findAttribute(tag, "link"))
+                doc.linkColor = parseHtmlColor(l->value);
             continue;
         }
         if (tag.name == QLatin1String("input")) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QHash>
 #include <QPoint>
 #include <QList>
@@ -77,7 +78,11 @@ struct PreparedDocument {
     QString baseTarget;      // <base target=...>, "" when none
     QStringList soundTags;   // text of each <bgsound ...> tag after its name (<= 150 characters)
     ImageMaps maps;          // client-side image maps
+    QColor textColor;        // <body text=...>, invalid when not given
+    QColor linkColor;        // <body link=...>, invalid when not given
 };
+// Reads an HTML colour: "#rrggbb", "rrggbb", "#rgb" or a colour name; invalid when unreadable.
+QColor parseHtmlColor(const QString& text);
 // Rewrites the href of every <a> tag (and <area>) to the private scheme carrying its target (or the
 // document's base target), gives images with a usemap their private source, replaces form inputs
 // by still text pictures of themselves, collects image maps and background-sound tags. Comments and the contents of script and

@@ -119,10 +119,12 @@ void THtmlView::Impl::applyDefaults()
     QFont font(fontName);
     font.setPointSize(fontSize);
     doc->setDefaultFont(font);
+    const QColor text = pageText.isValid() ? pageText : fontColor;
+    const QColor link = pageLink.isValid() ? pageLink : hotSpotColor;
     doc->setDefaultStyleSheet(QStringLiteral("body { color: %1; }\n"
                                              "a { color: %2; text-decoration: underline; }\n"
                                              "pre, code, tt, kbd, samp { font-family: \"%3\"; }\n")
-                                  .arg(fontColor.name(), hotSpotColor.name(), preFontName));
+                                  .arg(text.name(), link.name(), preFontName));
     QPalette pal = q->palette();
     pal.setColor(QPalette::Base, background);
     pal.setColor(QPalette::Text, fontColor);
@@ -139,6 +141,8 @@ void THtmlView::Impl::show(const QString& text, const QString& name, const QStri
     html::PreparedDocument prepared = html::prepareDocument(text);
     preparedHtml = prepared.html;
     maps = std::move(prepared.maps);
+    pageText = prepared.textColor;
+    pageLink = prepared.linkColor;
     pendingPosition = -1;
     setHover(QString());
     applyDefaults();

@@ -37,6 +37,8 @@ struct THtmlView::Impl {
     int busyDepth = 0;
     QString hoverHref; // link under the mouse (private-scheme URL), "" for none
     html::ImageMaps maps; // image maps of the shown document
+    QColor pageText;      // the shown page's own text and link colours (invalid: use the defaults)
+    QColor pageLink;
     QPoint pressPos;      // where the left button went down (a click on a map area must not move)
     bool overArea = false; // the mouse is over a linked image-map area
     int clicks = 0;        // counts handled link clicks (a release that followed a link is done)

@@ -608,6 +608,16 @@ TEST_F(HtmlViewTest, DefaultsReachTheDocument)
     EXPECT_TRUE(sawLink);
     EXPECT_TRUE(sawText || view.palette().color(QPalette::Text) == QColor(0x11, 0x22, 0x33));
 
+    // A page's own <body text link> colours win over the defaults, for that page only.
+    view.LoadFromString(QStringLiteral("<body text=\"00ff00\" link=\"#FF0000\">plain <a href=\"x.htm\">link</a></body>"));
+    for (auto it = view.document()->begin().begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        if (!it.fragment().text().trimmed().isEmpty()) {
+            EXPECT_EQ(f.foreground().color(), f.isAnchor() ? QColor(255, 0, 0) : QColor(0, 255, 0));
+        }
+    }
+    view.LoadFromString(QStringLiteral("<p>plain <a href=\"x.htm\">link</a></p>"));
+
     // A size change re-lays out the page at once.
     view.setDefFontSize(9);
     EXPECT_EQ(view.document()->defaultFont().pointSize(), 9);
