@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QCheckBox>
@@ -522,4 +524,22 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
     EXPECT_TRUE(pub->caption().isEmpty());
     main->File1Click();
     EXPECT_FALSE(main->Save1->isEnabled());
+}
+
+TEST_F(MainFormTest, SaveShortcutFollowsTheCurrentState)
+{
+    main->onStartupTimer();
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    Tpublication* pub = newPublication();
+    const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
+    prompts.files.push_back({book});
+    main->Saveas1Click();
+    ASSERT_TRUE(QFileInfo(book).isFile());
+    // Save is refreshed by the key press itself, so Ctrl+S saves the change at once.
+    pub->nombre->setText(QStringLiteral("Typed after saving"));
+    main->Save1->setEnabled(false); // stale state, as if the menu had not been opened
+    pub->nombre->setFocus();
+    QTest::keyClick(pub->nombre, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(readFile(book).contains("[TITLE]\r\nTyped after saving\r\n"));
 }
