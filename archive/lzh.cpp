@@ -269,47 +269,50 @@ struct Encoder {
         // Descent invariant: `known` bytes of the key match p's parent, and p hangs on the side
         // `cameRight`. A node's shared entry then mostly decides the step without comparing:
         // fewer shared bytes than known means the key turns back, more means it goes on.
-        int known = 1;
+        // (Unsigned indexes: no sign extension on the path from one node to the next.)
+        std::size_t known = 1;
+        std::size_t node = static_cast<std::size_t>(p);
         unsigned cameRight = 1;
         for (;;) {
-            const int sp = shared[p];
-            const std::uint16_t children[2] = {kid[p][0], kid[p][1]}; // fetched early, off the chain
+            const std::size_t sp = shared[node];
+            // Both children are fetched now, off the dependency chain of the descent.
+            const std::uint16_t children[2] = {kid[node][0], kid[node][1]};
             std::uint64_t a, b;
             std::memcpy(&a, key + known, 8);
-            std::memcpy(&b, win + p + known, 8);
+            std::memcpy(&b, win + node + known, 8);
             const std::uint64_t diff = a ^ b;
             const bool compare = sp == known;
-            int length;
+            std::size_t length;
             unsigned goRight;
             if (compare && diff == 0) {
-                length = sharedLength(key, win + p, known + 8);
-                goRight = key[length] > win[p + length];
+                length = static_cast<std::size_t>(sharedLength(key, win + node, static_cast<int>(known) + 8));
+                goRight = key[length] > win[node + length];
             } else {
                 // Both outcomes are computed so the choice needs no jump.
-                const int skipLength = std::min(sp, known);
+                const std::size_t skipLength = std::min(sp, known);
                 const unsigned skipRight = cameRight ^ static_cast<unsigned>(sp < known);
-                const int cmpLength = known + firstDifferingByte(diff);
+                const std::size_t cmpLength = known + static_cast<std::size_t>(firstDifferingByte(diff));
                 const unsigned cmpRight = toBigEndian(a) > toBigEndian(b);
                 length = compare ? cmpLength : skipLength;
                 goRight = compare ? cmpRight : skipRight;
             }
-            const unsigned value = static_cast<unsigned>(r - p - 1) & (kWindow - 1);
+            const unsigned value = static_cast<unsigned>(r - static_cast<int>(node) - 1) & (kWindow - 1);
             if (length >= kLookAhead) {
                 best = std::max(best, (static_cast<unsigned>(kLookAhead) << 12) | (4095 - value));
-                replace(p, r);
+                replace(static_cast<int>(node), r);
                 break;
             }
             best = std::max(best, (static_cast<unsigned>(length) << 12) | (4095 - value));
-            const int next = goRight ? children[1] : children[0];
+            const std::size_t next = goRight ? children[1] : children[0];
             if (next == kNil) {
-                kid[p][goRight] = static_cast<std::uint16_t>(r);
-                up[r] = static_cast<std::uint16_t>(p);
+                kid[node][goRight] = static_cast<std::uint16_t>(r);
+                up[r] = static_cast<std::uint16_t>(node);
                 shared[r] = static_cast<std::uint8_t>(length);
                 break;
             }
             known = length;
             cameRight = goRight;
-            p = next;
+            node = next;
         }
         matchLength = static_cast<int>(best >> 12);
         matchPosition = static_cast<int>(4095 - (best & 4095));
