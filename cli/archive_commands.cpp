@@ -201,6 +201,7 @@ int runExtract(const Args& args, Context& ctx) {
             target.clear();
             return;
         }
+        // Symbolic links already inside the folder are never followed: one could lead outside.
         std::string path = base;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (i + 1 == parts.size() && !platform::createFolders(path)) {
@@ -209,6 +210,12 @@ int runExtract(const Args& args, Context& ctx) {
                 return;
             }
             path += "/" + parts[i];
+            std::error_code linkError;
+            if (fs::is_symlink(path, linkError)) {
+                failure = path + ": a symbolic link; not followed";
+                target = "*";
+                return;
+            }
         }
         target = path;
         written.push_back(path);
@@ -357,7 +364,8 @@ std::vector<Command> archiveCommands() {
          "Writes the named members (all members when none is named) as files under DIR, creating\n"
          "DIR and the folders the names hold. Files never land outside DIR: a stored absolute name\n"
          "(\\pub\\page.htm, c:\\pub\\page.htm) is placed under DIR (DIR/pub/page.htm), and \"..\"\n"
-         "never climbs above DIR. Prints the paths written.\n"
+         "never climbs above DIR; a symbolic link found under DIR is an error, never followed.\n"
+         "Prints the paths written.\n"
          "  -C DIR   the folder to extract into (required)\n",
          {{"-C", true}}, runExtract},
         {"add", "compress disk files into an archive",

@@ -347,6 +347,29 @@ TEST_F(Qlpub, ExtractNeverWritesOutsideTheFolder) {
     EXPECT_EQ(std::distance(fs::recursive_directory_iterator(only), fs::recursive_directory_iterator()), 2);
 }
 
+TEST_F(Qlpub, ExtractDoesNotFollowSymbolicLinks) {
+    ASSERT_EQ(qlpub({"add-stream", archive_, "sub\\file.txt"}, "through a folder link").status, 0);
+    ASSERT_EQ(qlpub({"add-stream", archive_, "top.txt"}, "through a file link").status, 0);
+    const fs::path outside = dir_ / "outside";
+    fs::create_directories(outside);
+    writeFile(outside / "victim.txt", "keep");
+    struct Case {
+        const char* link;   // under the extraction folder
+        fs::path pointsTo;
+        const char* member;
+    } cases[] = {{"sub", outside, "sub\\file.txt"}, {"top.txt", outside / "victim.txt", "top.txt"}};
+    for (const auto& tc : cases) {
+        const fs::path out = dir_ / ("out_" + std::string(tc.member).substr(0, 3));
+        fs::create_directories(out);
+        fs::create_symlink(tc.pointsTo, out / tc.link);
+        const Result r = qlpub({"extract", archive_, tc.member, "-C", out.string()});
+        EXPECT_EQ(r.status, 1) << tc.member;
+        EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readFile(outside / "victim.txt"), "keep");
+    EXPECT_FALSE(fs::exists(outside / "file.txt"));
+}
+
 TEST_F(Qlpub, VerifyNamesTheFirstBadMember) {
     const std::string text = "<p>" + std::string(500, 'q') + "some text that compresses</p>";
     for (const char* name : {"one.htm", "two.htm", "three.htm"})
