@@ -381,3 +381,26 @@ TEST(ViewerTexts, LanguageChoosesTheCopyOfEachText)
     EXPECT_EQ(viewerText(1008), QStringLiteral("Archivo"));
     EXPECT_EQ(viewerText(7), QString());
 }
+
+TEST(ViewerFonts, DamagedFontLeavesNoPartFileBehind)
+{
+    // A truncated font file left in the font folder would count as installed for ever after.
+    QTemporaryDir dir, fontDir;
+    const std::string path = str(dir.filePath(QStringLiteral("pub.htz")));
+    QByteArray font;
+    for (int i = 0; i < 5000; ++i) font += "glyph table entry " + QByteArray::number(i) + "\n";
+    test::writePublication(path, {{"\\pub\\index.htm", "home"}, {"\\pub\\face.ttf", font, 2}});
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() - 300);
+        QByteArray tail = f.read(200);
+        for (char& c : tail) c = static_cast<char>(c ^ 0x6C);
+        f.seek(f.size() - 300);
+        f.write(tail);
+    }
+    FontInstaller fonts(fontDir.path(), [](const QString&) { return true; });
+    MemberIndex index;
+    EXPECT_THROW(loadPublication(index, path, fonts), EArchiveError);
+    EXPECT_FALSE(QFile::exists(fontDir.filePath(QStringLiteral("face.ttf"))));
+}
