@@ -673,8 +673,19 @@ TFrameView::TFrameView(QWidget* parent) : QWidget(parent), d_(std::make_unique<I
 
 TFrameView::~TFrameView()
 {
-    // Frames are children of this widget; drop the bookkeeping first so nothing points at them.
-    d_->topSet.reset();
+    // The frames' hooks and connections point into d_, which dies before QWidget deletes the
+    // children: delete the frames now, while d_ is whole, and keep them quiet while they go.
+    d_->forEachView([this](THtmlView* v) {
+        QObject::disconnect(v, nullptr, this, nullptr);
+        v->d_->router = nullptr;
+        v->OnProcessing = nullptr;
+        v->OnHotSpotTargetCovered = nullptr;
+    });
+    if (d_->topSet) {
+        delete d_->topSet->widget;
+        d_->topSet.reset();
+    }
+    delete d_->mainView.data();
 }
 
 bool TFrameView::ViewImages() const { return d_->defaults.viewImages; }

@@ -265,7 +265,12 @@ THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent), d_(std::make_uniqu
     });
 }
 
-THtmlView::~THtmlView() = default;
+THtmlView::~THtmlView()
+{
+    // The lambdas below use d_, which dies before the base classes: cut them off first.
+    QObject::disconnect(verticalScrollBar(), nullptr, this, nullptr);
+    QObject::disconnect(this, nullptr, this, nullptr);
+}
 
 bool THtmlView::ViewImages() const { return d_->viewImages; }
 void THtmlView::setViewImages(bool on)
