@@ -81,6 +81,8 @@ public:
     // --- Loading ---
     void LoadFromFile(const QString& name);                         // into the whole view
     void LoadTargetFromFile(const QString& name, const QString& target);
+    // Shows a text (or document bytes) in the whole view; recorded in the history, going back to
+    // it shows the same text again.
     void LoadFromString(const QString& html, const QString& name = QString());
     void LoadFromBuffer(const QByteArray& data, const QString& name = QString());
     // Asks for every shown document again, keeping the frame layout and scroll positions.

@@ -112,7 +112,8 @@ public:
     // --- Loading ---
     // Loads document `name` (may carry "#anchor"), asking OnStreamRequest; records history.
     void LoadFromFile(const QString& name);
-    // Shows `html` as the document `name` (used to resolve relative links and images); no request.
+    // Shows `html` as the document `name` (used to resolve relative links and images); no request,
+    // and no history entry (the host that feeds texts keeps its own, as the help window does).
     void LoadFromString(const QString& html, const QString& name = QString());
     // Shows document bytes (Windows-1252 unless the page declares UTF-8 or has a BOM).
     void LoadFromBuffer(const QByteArray& data, const QString& name = QString());
