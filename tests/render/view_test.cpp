@@ -554,6 +554,16 @@ TEST_F(HtmlViewTest, SingleViewFollowsLinksWhateverTheTarget)
     EXPECT_TRUE(view.GoBack());
     EXPECT_TRUE(view.GoBack());
     EXPECT_EQ(view.CurrentFile(), QStringLiteral("a.htm"));
+
+    // The plain click event can stop the link as well (the sample pages do so).
+    QStringList plain;
+    view.OnHotSpotClick = [&](const QString& url, bool& handled) {
+        plain << url;
+        handled = true;
+    };
+    ASSERT_TRUE(clickLink(&view, QStringLiteral("Next")));
+    EXPECT_EQ(plain, QStringList{"b.htm"});
+    EXPECT_EQ(view.CurrentFile(), QStringLiteral("a.htm"));
 }
 
 TEST_F(HtmlViewTest, FindNextWithAndWithoutCase)
