@@ -135,10 +135,7 @@ private:
 class CliObserver final : public CompileObserver {
 public:
     CliObserver(Context& ctx, bool bar) : ctx_(ctx), bar_(bar) {}
-    void started(int total) override {
-        total_ = total;
-        start_ = std::chrono::steady_clock::now();
-    }
+    void started(int) override { start_ = std::chrono::steady_clock::now(); }
     void fileDone(int number, int total, std::int64_t inputBytes) override {
         if (!bar_) return;
         const double secs =
@@ -166,7 +163,6 @@ private:
     Context& ctx_;
     bool bar_;
     bool shown_ = false;
-    int total_ = 0;
     std::chrono::steady_clock::time_point start_;
 };
 
