@@ -609,6 +609,47 @@ PreparedDocument prepareDocument(const QString& html)
                 doc.linkColor = parseHtmlColor(l->value);
             continue;
         }
+        if (tag.name == QLatin1String("select")) {
+            // A list box shows its chosen (or first) entry: "[Entry v]".
+            QString chosen, first;
+            bool haveChosen = false, inOption = false;
+            qsizetype textFrom = e, end = e;
+            Tag t;
+            qsizetype ts = 0, te = 0;
+            auto closeOption = [&](qsizetype upTo) {
+                if (!inOption)
+                    return;
+                const QString text = decodeEntities(html.mid(textFrom, upTo - textFrom)).simplified();
+                if (first.isNull())
+                    first = text;
+                if (chosen.isNull() && haveChosen)
+                    chosen = text;
+                inOption = false;
+            };
+            bool closed = false;
+            while (walker.next(t, ts, te)) {
+                end = te;
+                if (t.name == QLatin1String("option")) {
+                    closeOption(ts);
+                    inOption = true;
+                    haveChosen = chosen.isNull() && findAttribute(t, "selected") != nullptr;
+                    textFrom = te;
+                } else if (t.name == QLatin1String("/option")) {
+                    closeOption(ts);
+                } else if (t.name == QLatin1String("/select")) {
+                    closeOption(ts);
+                    closed = true;
+                    break;
+                }
+            }
+            if (!closed) // no end tag: leave the rest of the page as it is
+                break;
+            const QString shown = chosen.isNull() ? first : chosen;
+            out += QStringView(html).mid(copied, s - copied);
+            out += QStringLiteral("<tt>[") + shown.left(80).toHtmlEscaped() + QStringLiteral("&nbsp;\u25be]</tt>");
+            copied = end;
+            continue;
+        }
         if (tag.name == QLatin1String("input")) {
             // Form controls have no widgets here; show a still picture of each in its place.
             out += QStringView(html).mid(copied, s - copied);

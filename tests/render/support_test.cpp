@@ -155,6 +155,10 @@ TEST(PrepareDocument, FormInputsShowAsText)
         {"<input type=hidden value=x>", ""},
         {"<input type=image src=\"go.gif\">", "<img src=\"go.gif\" alt=\"\">"},
         {"<input size=9999>", nullptr}, // width is bounded
+        {"<select name=s><option>One<option selected>Two &amp; more</option><option>Three</select>",
+         "<tt>[Two &amp; more&nbsp;\u25be]</tt>"},
+        {"<SELECT><OPTION VALUE=1>First</OPTION><OPTION>Second</SELECT>", "<tt>[First&nbsp;\u25be]</tt>"},
+        {"<select><option>Open", "<select><option>Open"}, // no end tag: left alone
     };
     for (const Case& c : cases) {
         const QString out = prepareDocument(QStringLiteral("<p>") + QString::fromUtf8(c.input) + QStringLiteral("</p>")).html;
