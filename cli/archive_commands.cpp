@@ -4,6 +4,7 @@
 // settings as the programs use them, except that a file that cannot be read or written is an error
 // (exit 1) rather than silently skipped: on a command line a skipped file would pass for success.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -145,8 +146,11 @@ int runList(const Args& args, Context& ctx) {
         ctx.out << "archive method " << std::string(header.methodId, 3) << ", total " << header.total
                 << (header.locked > 0 ? ", locked" : "") << ", " << list.size() << " members\n";
     for (const auto& [name, info] : list) {
+        char id[8];
+        std::snprintf(id, sizeof id, "%s", methodId(info.MethodCode));
+        if (!*id) std::snprintf(id, sizeof id, "#%u", unsigned{info.MethodCode}); // a code no coder knows
         char line[96];
-        std::snprintf(line, sizeof line, "%s %11d %11d %c %s  ", methodId(info.MethodCode), info.OriginalSize,
+        std::snprintf(line, sizeof line, "%-3s %11d %11d %c %s  ", id, info.OriginalSize,
                       info.CompressedSize, info.Locked ? 'L' : '-', formatDosDateTime(info.FileDate).c_str());
         ctx.out << line << name << "\n";
     }
