@@ -84,9 +84,9 @@ struct PreparedDocument {
 // Reads an HTML colour: "#rrggbb", "rrggbb", "#rgb" or a colour name; invalid when unreadable.
 QColor parseHtmlColor(const QString& text);
 // Rewrites the href of every <a> tag (and <area>) to the private scheme carrying its target (or the
-// document's base target), gives images with a usemap their private source, replaces form inputs and
-// list boxes by still text pictures of themselves, collects image maps and background-sound tags. Comments and the contents of script and
-// style elements are left alone.
+// document's base target), gives images with a usemap their private source, replaces form inputs
+// and list boxes by still text pictures of themselves, collects image maps and background-sound
+// tags. Comments and the contents of script and style elements are left alone.
 PreparedDocument prepareDocument(const QString& html);
 
 // --- Frame sets -------------------------------------------------------------------------------
