@@ -33,8 +33,7 @@ QString extensionOfPath(const QString& path) {
 // One tree file to add.
 struct Job {
     int entry = 0;
-    QString path;        // drive form, lower case
-    std::string native;  // resolved on disk; empty when the path names nothing here
+    QString path;        // drive form, lower case; resolved on disk by the worker
     bool page = false;
     int method = 0;
 };
@@ -51,13 +50,14 @@ struct JobResult {
 
 JobResult runJob(const Job& job, const TArchive& archive, const KeywordIndex* index) {
     JobResult r;
-    if (job.native.empty() || !platform::fileExists(job.native)) {
+    const std::string native = nativePath(job.path).toStdString();
+    if (native.empty() || !platform::fileExists(native)) {
         r.status = JobStatus::Missing;
         return r;
     }
     try {
         const std::string memberName = job.path.mid(2).toStdString();
-        FileStream file(job.native, FileStream::Mode::ReadShared);
+        FileStream file(native, FileStream::Mode::ReadShared);
         if (job.page) {
             // The page is read once: scanned for keywords and coded from the same copy.
             MemoryStream page;
@@ -76,7 +76,7 @@ JobResult runJob(const Job& job, const TArchive& archive, const KeywordIndex* in
         } else {
             // As a disk file is added: the open file's DOS date-time and attributes.
             const auto date = platform::fileDosDateTime(file.fd());
-            const auto attrs = platform::fileAttributes(file.fd(), job.native);
+            const auto attrs = platform::fileAttributes(file.fd(), native);
             r.inputBytes = file.size();
             r.member = archive.encodeMember(file, job.method, memberName, date.value_or(0),
                                             attrs.value_or(platform::kAttrArchive));
@@ -89,14 +89,15 @@ JobResult runJob(const Job& job, const TArchive& archive, const KeywordIndex* in
     return r;
 }
 
-// Codes jobs ahead of the consumer on worker threads, keeping at most `window` finished or
-// running jobs beyond the one the consumer waits for, so memory stays bounded.
+// Codes jobs ahead of the consumer on worker threads. Workers run at most `window` jobs ahead of
+// the one the consumer waits for and stop taking new ones while the coded members waiting to be
+// taken hold more than kMaxBuffered bytes, so memory stays bounded.
 class JobRunner {
 public:
     JobRunner(const std::vector<Job>& jobs, const TArchive& archive, const KeywordIndex* index,
               int threads)
         : jobs_(jobs), archive_(archive), index_(index), results_(jobs.size()),
-          ready_(jobs.size(), false), window_(static_cast<std::size_t>(threads) * 2 + 1) {
+          ready_(jobs.size(), false), window_(static_cast<std::size_t>(threads) * 8) {
         // Even one thread codes apart from the caller, so the caller stays free to wait responsively.
         for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
     }
@@ -121,6 +122,7 @@ public:
         }
         JobResult r = std::move(*results_[i]);
         results_[i].reset();
+        buffered_ -= r.member.stored.size();
         consumed_ = i + 1;
         lock.unlock();
         cvWork_.notify_all();
@@ -134,7 +136,10 @@ private:
             {
                 std::unique_lock lock(m_);
                 cvWork_.wait(lock, [&] {
-                    return stop_ || (next_ < jobs_.size() && next_ < consumed_ + window_);
+                    if (stop_) return true;
+                    if (next_ >= jobs_.size()) return false;
+                    return next_ == consumed_ ||
+                           (next_ < consumed_ + window_ && buffered_ < kMaxBuffered);
                 });
                 if (stop_) return;
                 i = next_++;
@@ -142,6 +147,7 @@ private:
             JobResult r = runJob(jobs_[i], archive_, index_);
             {
                 std::lock_guard lock(m_);
+                buffered_ += r.member.stored.size();
                 results_[i] = std::move(r);
                 ready_[i] = true;
             }
@@ -154,7 +160,9 @@ private:
     const KeywordIndex* index_;
     std::vector<std::optional<JobResult>> results_;
     std::vector<bool> ready_;
+    static constexpr std::size_t kMaxBuffered = 64u << 20;
     std::size_t window_;
+    std::size_t buffered_ = 0; // stored bytes of results not yet taken
     std::size_t next_ = 0;
     std::size_t consumed_ = 0;
     bool stop_ = false;
@@ -245,7 +253,6 @@ CompileResult Compile(const Project& project, const QString& archivePath,
         j.entry = e;
         j.path = project.tree.obtienePath(e, opts.publicationDir);
         if (j.path.isEmpty()) continue; // folder entry
-        j.native = nativePath(j.path).toStdString();
         j.page = isPagePath(j.path);
         j.method = (settings.mode == 1 && !j.page) ? getCompressionMethod(j.path, 1) : kLzh;
         jobs.push_back(std::move(j));
