@@ -140,6 +140,16 @@ TEST(FileTree, DuplicateNamesAreReportedOncePerName) {
     EXPECT_EQ(stop.shown.size(), 1u);
 }
 
+TEST(FileTree, NamesDifferingOnlyInCaseAreDuplicates) {
+    // Both become the member file name "logo.gif", which the viewer cannot tell apart.
+    QTemporaryDir tmp;
+    for (const char* f : {"index.htm", "a/Logo.gif", "b/logo.GIF"}) qltest::writeFile(tmp.path(), f, "x");
+    RecordingPrompter p;
+    FileTree t;
+    t.scan(qltest::driveFolder(tmp.path()), kDefaultFileFilter, &p);
+    EXPECT_EQ(p.ids(), std::vector<int>{194});
+}
+
 TEST(FileTree, MissingFolderGivesAnEmptyTree) {
     FileTree t({"x.htm"});
     t.scan("c:\\nowhere\\", kDefaultFileFilter, nullptr);
