@@ -137,9 +137,6 @@ std::optional<std::uint32_t> colorFromText(const QByteArray& text) {
     if (t.startsWith('$')) {
         base = 16;
         t.remove(0, 1);
-    } else if (t.startsWith("0x") || t.startsWith("0X")) {
-        base = 16;
-        t.remove(0, 2);
     }
     if (t.isEmpty()) return std::nullopt;
     for (char ch : t) {

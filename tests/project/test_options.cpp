@@ -87,7 +87,7 @@ TEST(Options, ColourTexts) {
         {"CLBLUE", 0x00FF0000}, {"clbtnface", 0x8000000F}, {"$0000000C", 12}, {"12", 12},
         {"$80000008", 0x80000008}, {"-1", 0xFFFFFFFF}, {"green", std::nullopt},
         {"", std::nullopt}, {"$", std::nullopt}, {"12a", std::nullopt}, {"$1G", std::nullopt},
-        {"4294967296", std::nullopt}, {"$100000000", std::nullopt}, {" 12", std::nullopt},
+        {"4294967296", std::nullopt}, {"$100000000", std::nullopt}, {" 12", std::nullopt}, {"0x0C", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(colorFromText(QByteArray(c.text)), c.value) << c.text;
 
