@@ -115,17 +115,17 @@ Args parseArguments(const Command& command, const std::vector<std::string>& argv
             name = word.substr(0, 2); // "-Cdir"
             attached = word.substr(2);
         }
-        const OptionSpec* spec = findOption(command, name);
-        if (!spec) throw UsageError("unknown option '" + name + "'");
-        if (spec->takesValue) {
+        const OptionSpec* optionSpec = findOption(command, name);
+        if (!optionSpec) throw UsageError("unknown option '" + name + "'");
+        if (optionSpec->takesValue) {
             if (!attached) {
                 if (i + 1 >= argv.size()) throw UsageError("option '" + name + "' needs a value");
                 attached = argv[++i];
             }
-            args.options[spec->name].push_back(*attached);
+            args.options[optionSpec->name].push_back(*attached);
         } else {
             if (attached) throw UsageError("option '" + name + "' takes no value");
-            args.options[spec->name].push_back(std::string());
+            args.options[optionSpec->name].push_back(std::string());
         }
     }
     return args;

@@ -18,12 +18,12 @@ namespace {
 constexpr int kMaxLiveFrames = 256;
 constexpr qint64 kMaxDiskDocument = 64 * 1024 * 1024;
 
-// A splitter that takes its part sizes from frame-set size specs (pixels, percent, "*") each time
+// A splitter that takes its part sizes from frame-set size entries (pixels, percent, "*") each time
 // it is resized, until the reader drags one of its handles.
 class FrameSplitter : public QSplitter {
 public:
-    FrameSplitter(Qt::Orientation orientation, QList<html::SizeSpec> specs, QWidget* parent)
-        : QSplitter(orientation, parent), specs_(std::move(specs))
+    FrameSplitter(Qt::Orientation orientation, QList<html::SizeSpec> sizeItems, QWidget* parent)
+        : QSplitter(orientation, parent), specs_(std::move(sizeItems))
     {
         setChildrenCollapsible(false);
         connect(this, &QSplitter::splitterMoved, this, [this] { userMoved_ = true; });
@@ -34,11 +34,11 @@ public:
             return;
         const int extent = orientation() == Qt::Horizontal ? width() : height();
         const int total = extent - handleWidth() * (count() - 1);
-        QList<html::SizeSpec> specs = specs_;
-        while (specs.size() < count())
-            specs << html::SizeSpec{};
-        specs = specs.mid(0, count());
-        setSizes(html::splitSizes(specs, std::max(total, 0)));
+        QList<html::SizeSpec> sizeItems = specs_;
+        while (sizeItems.size() < count())
+            sizeItems << html::SizeSpec{};
+        sizeItems = sizeItems.mid(0, count());
+        setSizes(html::splitSizes(sizeItems, std::max(total, 0)));
     }
 
 protected:
@@ -322,7 +322,7 @@ struct TFrameView::Impl {
         return mainView;
     }
 
-    void setTopSet(const html::FrameNode& spec, const QString& docName)
+    void setTopSet(const html::FrameNode& frameLayout, const QString& docName)
     {
         if (mainView) {
             retireWidget(mainView);
@@ -333,31 +333,31 @@ struct TFrameView::Impl {
             topSet.reset();
         }
         active = nullptr;
-        topSet = buildSet(spec, docName, nullptr, q, QString());
+        topSet = buildSet(frameLayout, docName, nullptr, q, QString());
         layout->addWidget(topSet->widget);
         loadFrames(topSet.get());
     }
 
     // Builds the widgets of a set; frame documents are loaded afterwards by loadFrames.
-    std::unique_ptr<FrameSetNode> buildSet(const html::FrameNode& spec, const QString& docName, FrameSlot* owner,
+    std::unique_ptr<FrameSetNode> buildSet(const html::FrameNode& frameLayout, const QString& docName, FrameSlot* owner,
                                           QWidget* parent, const QString& pathPrefix)
     {
         auto set = std::make_unique<FrameSetNode>();
         set->docName = docName;
         set->owner = owner;
         const QList<html::SizeSpec> rows =
-            spec.rows.isEmpty() ? QList<html::SizeSpec>{} : html::parseSizeList(spec.rows.join(QLatin1Char(',')));
+            frameLayout.rows.isEmpty() ? QList<html::SizeSpec>{} : html::parseSizeList(frameLayout.rows.join(QLatin1Char(',')));
         QList<html::SizeSpec> cols =
-            spec.cols.isEmpty() ? QList<html::SizeSpec>{} : html::parseSizeList(spec.cols.join(QLatin1Char(',')));
+            frameLayout.cols.isEmpty() ? QList<html::SizeSpec>{} : html::parseSizeList(frameLayout.cols.join(QLatin1Char(',')));
         const int nRows = rows.isEmpty() ? 1 : static_cast<int>(rows.size());
         if (!cols.isEmpty() && nRows * cols.size() > html::kMaxFramesPerSet)
             cols = cols.mid(0, std::max(1, html::kMaxFramesPerSet / nRows));
         const int nCols = cols.isEmpty() ? 1 : static_cast<int>(cols.size());
 
-        auto makeSplitter = [&](Qt::Orientation o, const QList<html::SizeSpec>& specs, QWidget* p) {
-            auto* s = new FrameSplitter(o, specs.isEmpty() ? QList<html::SizeSpec>{html::SizeSpec{}} : specs, p);
+        auto makeSplitter = [&](Qt::Orientation o, const QList<html::SizeSpec>& sizeItems, QWidget* p) {
+            auto* s = new FrameSplitter(o, sizeItems.isEmpty() ? QList<html::SizeSpec>{html::SizeSpec{}} : sizeItems, p);
             s->setObjectName(QStringLiteral("frameSet"));
-            if (spec.border == 0)
+            if (frameLayout.border == 0)
                 s->setHandleWidth(1);
             return s;
         };
@@ -365,7 +365,7 @@ struct TFrameView::Impl {
         int cell = 0;
         auto addCell = [&](QSplitter* splitter) {
             const html::FrameNode* child =
-                cell < static_cast<int>(spec.children.size()) ? &spec.children[static_cast<size_t>(cell)] : nullptr;
+                cell < static_cast<int>(frameLayout.children.size()) ? &frameLayout.children[static_cast<size_t>(cell)] : nullptr;
             auto slot = std::make_unique<FrameSlot>(liveFrames);
             slot->path = pathPrefix + QString::number(cell);
             slot->parent = set.get();
@@ -420,8 +420,8 @@ struct TFrameView::Impl {
         // Remember the frame sources for loadFrames.
         cell = 0;
         for (auto& slot : set->frames) {
-            const html::FrameNode* child = cell < static_cast<int>(spec.children.size())
-                ? &spec.children[static_cast<size_t>(cell)]
+            const html::FrameNode* child = cell < static_cast<int>(frameLayout.children.size())
+                ? &frameLayout.children[static_cast<size_t>(cell)]
                 : nullptr;
             if (child && !child->isSet && !child->src.isEmpty())
                 slot->view->setProperty("qlPendingSource", html::resolveName(docName, child->src));
@@ -459,15 +459,15 @@ struct TFrameView::Impl {
         QString error;
         const std::optional<QByteArray> data = fetch(file, error);
         const int depth = static_cast<int>(slot->path.count(QLatin1Char('/'))) + 1;
-        std::optional<html::FrameNode> spec;
+        std::optional<html::FrameNode> frameLayout;
         QString text;
         if (data) {
             text = html::decodeDocument(*data);
             if (depth < html::kMaxFrameDepth && liveFrames < kMaxLiveFrames)
-                spec = html::parseFrameSet(text);
+                frameLayout = html::parseFrameSet(text);
         }
         auto* l = static_cast<QVBoxLayout*>(slot->container->layout());
-        if (spec) {
+        if (frameLayout) {
             if (slot->view) {
                 retireWidget(slot->view);
                 slot->view = nullptr;
@@ -477,7 +477,7 @@ struct TFrameView::Impl {
                 slot->nested.reset();
             }
             slot->inlineSet = false;
-            slot->nested = buildSet(*spec, file, slot, slot->container, slot->path + QLatin1Char('/'));
+            slot->nested = buildSet(*frameLayout, file, slot, slot->container, slot->path + QLatin1Char('/'));
             l->addWidget(slot->nested->widget);
             dropActiveIfGone();
             loadFrames(slot->nested.get());
@@ -533,9 +533,9 @@ struct TFrameView::Impl {
 
     void showWholeText(const QString& text, const QString& name, const QString& anchor, bool viaRequest)
     {
-        if (std::optional<html::FrameNode> spec = html::parseFrameSet(text)) {
+        if (std::optional<html::FrameNode> frameLayout = html::parseFrameSet(text)) {
             topTitle = html::documentTitle(text);
-            setTopSet(*spec, name);
+            setTopSet(*frameLayout, name);
             return;
         }
         THtmlView* v = ensureMainView();

@@ -798,10 +798,10 @@ QString documentTitle(const QString& html)
     return decodeEntities(html.mid(start + 1, end - start - 1)).simplified();
 }
 
-QList<SizeSpec> parseSizeList(const QString& spec)
+QList<SizeSpec> parseSizeList(const QString& sizeText)
 {
     QList<SizeSpec> out;
-    const QStringList parts = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList parts = sizeText.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& raw : parts) {
         if (out.size() >= kMaxFramesPerSet)
             break;
@@ -826,14 +826,14 @@ QList<SizeSpec> parseSizeList(const QString& spec)
     return out;
 }
 
-QList<int> splitSizes(const QList<SizeSpec>& specs, int total)
+QList<int> splitSizes(const QList<SizeSpec>& sizeItems, int total)
 {
-    QList<int> sizes(specs.size(), 0);
-    if (specs.isEmpty() || total <= 0)
+    QList<int> sizes(sizeItems.size(), 0);
+    if (sizeItems.isEmpty() || total <= 0)
         return sizes;
     qint64 fixedSum = 0, weightSum = 0;
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        const SizeSpec& s = specs[i];
+    for (qsizetype i = 0; i < sizeItems.size(); ++i) {
+        const SizeSpec& s = sizeItems[i];
         if (s.kind == SizeKind::Pixels)
             sizes[i] = s.value;
         else if (s.kind == SizeKind::Percent)
@@ -849,7 +849,7 @@ QList<int> splitSizes(const QList<SizeSpec>& specs, int total)
             return;
         qint64 given = 0;
         qsizetype last = -1;
-        for (qsizetype i = 0; i < specs.size(); ++i) {
+        for (qsizetype i = 0; i < sizeItems.size(); ++i) {
             if (!pick(i))
                 continue;
             const qint64 part = amount * share(i) / shareSum;
@@ -860,7 +860,7 @@ QList<int> splitSizes(const QList<SizeSpec>& specs, int total)
         if (last >= 0)
             sizes[last] += static_cast<int>(amount - given);
     };
-    auto isFixed = [&](qsizetype i) { return specs[i].kind != SizeKind::Relative; };
+    auto isFixed = [&](qsizetype i) { return sizeItems[i].kind != SizeKind::Relative; };
     if (fixedSum > total) {
         // Scale the fixed sizes down to fit; weighted entries get nothing.
         QList<int> fixed = sizes;
@@ -868,13 +868,13 @@ QList<int> splitSizes(const QList<SizeSpec>& specs, int total)
         spread(total, isFixed, [&](qsizetype i) { return qint64(fixed[i]); }, fixedSum);
     } else if (weightSum > 0) {
         spread(total - fixedSum, [&](qsizetype i) { return !isFixed(i); },
-               [&](qsizetype i) { return qint64(specs[i].value); }, weightSum);
+               [&](qsizetype i) { return qint64(sizeItems[i].value); }, weightSum);
     } else if (fixedSum > 0) {
         QList<int> fixed = sizes;
         spread(total - fixedSum, isFixed, [&](qsizetype i) { return qint64(fixed[i]); }, fixedSum);
     } else {
         // Only zero-sized fixed entries: share equally.
-        spread(total, isFixed, [](qsizetype) { return qint64(1); }, specs.size());
+        spread(total, isFixed, [](qsizetype) { return qint64(1); }, sizeItems.size());
     }
     return sizes;
 }

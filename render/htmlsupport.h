@@ -99,7 +99,7 @@ struct FrameNode {
     bool scrolling = true;  // scrolling="no" turns it off
     bool noResize = false;
     // Set:
-    QStringList rows; // size specs as written, one per row ("" when none)
+    QStringList rows; // size texts as written, one per row ("" when none)
     QStringList cols;
     int border = -1;  // frameborder/border attribute, -1 when not given
     std::vector<FrameNode> children;
@@ -120,11 +120,11 @@ struct SizeSpec {
 };
 // Parses a rows/cols list ("100,20%,*,2*"); an empty list gives one "*". Unreadable entries count
 // as "*".
-QList<SizeSpec> parseSizeList(const QString& spec);
+QList<SizeSpec> parseSizeList(const QString& sizeText);
 // Distributes `total` pixels over the entries: pixels and percents first (scaled down when they do
 // not fit), the rest over the "*" weights; without weights, the fixed sizes are scaled to fill.
 // The result has one non-negative size per entry and sums to `total` (when total > 0).
-QList<int> splitSizes(const QList<SizeSpec>& specs, int total);
+QList<int> splitSizes(const QList<SizeSpec>& sizeItems, int total);
 
 // --- Link targets -----------------------------------------------------------------------------
 enum class TargetKind { SameFrame, NamedFrame, ParentSet, WholeView };

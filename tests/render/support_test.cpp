@@ -273,7 +273,7 @@ TEST(ParseFrameSet, BoundsDepthAndCount)
 TEST(SplitSizes, PixelsPercentAndWeights)
 {
     struct Case {
-        const char* spec;
+        const char* sizeText;
         int total;
         QList<int> expected;
     } cases[] = {
@@ -290,8 +290,8 @@ TEST(SplitSizes, PixelsPercentAndWeights)
         {"*", 0, {0}},
     };
     for (const Case& c : cases) {
-        const QList<int> got = splitSizes(parseSizeList(QString::fromUtf8(c.spec)), c.total);
-        EXPECT_EQ(got, c.expected) << c.spec << " in " << c.total;
+        const QList<int> got = splitSizes(parseSizeList(QString::fromUtf8(c.sizeText)), c.total);
+        EXPECT_EQ(got, c.expected) << c.sizeText << " in " << c.total;
     }
 }
 
