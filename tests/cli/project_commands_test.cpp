@@ -9,24 +9,13 @@
 
 #include <sstream>
 
-#include "cli/command.h"
+#include "run_qlpub.h"
 
 namespace ql::cli {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-Outcome qlpub(std::vector<std::string> args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    Context ctx{in, out, err};
-    args.insert(args.begin(), "qlpub");
-    const int status = runQlpub(args, ctx);
-    return {status, out.str(), err.str()};
-}
+using test_support::qlpub;
+using Outcome = test_support::Outcome;
 
 void put(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());

@@ -14,26 +14,15 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "cli/command.h"
+#include "run_qlpub.h"
 
 namespace ql::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result qlpub(std::vector<std::string> args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    Context ctx{in, out, err};
-    args.insert(args.begin(), "qlpub");
-    const int status = runQlpub(args, ctx);
-    return {status, out.str(), err.str()};
-}
+using test_support::qlpub;
+using Result = test_support::Outcome;
 
 std::string quote(const std::string& s) {
     std::string q = "'";
