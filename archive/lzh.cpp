@@ -10,6 +10,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 
 #include "errors.h"
@@ -79,7 +82,8 @@ static_assert(kPositionCode.code[63] == 0b11111111 && kPositionCode.len[63] == 8
 // symbol s. A node's code bit is its index's low bit.
 
 struct HuffmanModel {
-    std::uint16_t freq[kNodes + 1];
+    // Padded with sentinels so the weight scan in update() may read 8 entries at a time.
+    std::uint16_t freq[kNodes + 1 + 8];
     std::uint16_t son[kNodes];
     std::uint16_t prnt[kNodes + kSymbols];
 
@@ -94,7 +98,7 @@ struct HuffmanModel {
             son[j] = static_cast<std::uint16_t>(i);
             prnt[i] = prnt[i + 1] = static_cast<std::uint16_t>(j);
         }
-        freq[kNodes] = 0xFFFF;
+        for (int i = kNodes; i < kNodes + 1 + 8; ++i) freq[i] = 0xFFFF;
         prnt[kRoot] = 0;
     }
 
@@ -128,6 +132,26 @@ struct HuffmanModel {
         }
     }
 
+    // The highest node at or above `from` whose weight is below k, given freq[from] < k (the
+    // weights are ordered and the sentinels stop the scan).
+    int lastBelow(int from, unsigned k) const {
+#if defined(__SSE2__)
+        const __m128i limit = _mm_set1_epi16(static_cast<short>(k - 1));
+        for (int m = from + 1;; m += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(freq + m));
+            // Lanes whose weight exceeds k - 1 (unsigned): the saturated difference is non-zero.
+            const __m128i above = _mm_subs_epu16(v, limit);
+            const unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128()))) ^ 0xFFFFu;
+            if (mask != 0) return m + (std::countr_zero(mask) >> 1) - 1;
+        }
+#else
+        int l = from;
+        while (k > freq[l + 1]) ++l;
+        return l;
+#endif
+    }
+
     // Counts one more occurrence of symbol s, swapping nodes to keep the weights ordered.
     void update(int s) {
         if (freq[kRoot] == kMaxFreq) rescale();
@@ -135,8 +159,7 @@ struct HuffmanModel {
         do {
             const unsigned k = ++freq[c];
             if (k > freq[c + 1]) {
-                int l = c + 1;
-                while (k > freq[l + 1]) ++l;
+                const int l = lastBelow(c + 1, k);
                 freq[c] = freq[l];
                 freq[l] = static_cast<std::uint16_t>(k);
 
