@@ -35,25 +35,13 @@ namespace ql {
 // Called when a frame's document turned out to be a frame set (a nested set was built).
 using TFrameSetLoadedEvent = std::function<void(const QString& frameName, const QString& name)>;
 
-class TFrameView : public QWidget {
+class TFrameView : public QWidget, public THtmlViewEvents {
     Q_OBJECT
 public:
     explicit TFrameView(QWidget* parent = nullptr);
     ~TFrameView() override;
 
-    // --- Events (as THtmlView) ---
-    TStreamRequestEvent OnStreamRequest;
-    TImageRequestEvent OnImageRequest;
-    TBitmapRequestEvent OnBitmapRequest;
-    THotSpotTargetClickEvent OnHotSpotTargetClick;
-    THotSpotClickEvent OnHotSpotClick;
-    THotSpotTargetCoveredEvent OnHotSpotTargetCovered;
-    TProcessingEvent OnProcessing;
-    TMouseMoveEvent OnMouseMove;
-    TMouseUpEvent OnMouseUp;
-    TSoundRequestEvent OnSoundRequest;
-    TImageSizeEvent OnImageSize;
-    TTextLookupEvent OnTextLookup;
+    // Events: those of THtmlViewEvents, and:
     TFrameSetLoadedEvent OnFrameSetLoaded;
 
     // --- Properties (applied to every frame) ---

@@ -67,13 +67,8 @@ using TImageSizeEvent = std::function<void(const QString& name, int& width, int&
 // Text lookup for the view's own menu items (99 "Forward in Frame", 100 "Back in Frame").
 using TTextLookupEvent = std::function<QString(int id)>;
 
-class THtmlView : public QTextBrowser {
-    Q_OBJECT
-public:
-    explicit THtmlView(QWidget* parent = nullptr);
-    ~THtmlView() override;
-
-    // --- Events (public, assign directly) ---
+// The events both views raise; the host assigns the members directly.
+struct THtmlViewEvents {
     TStreamRequestEvent OnStreamRequest;
     TImageRequestEvent OnImageRequest;
     TBitmapRequestEvent OnBitmapRequest;
@@ -86,6 +81,15 @@ public:
     TSoundRequestEvent OnSoundRequest;
     TImageSizeEvent OnImageSize;
     TTextLookupEvent OnTextLookup;
+};
+
+class THtmlView : public QTextBrowser, public THtmlViewEvents {
+    Q_OBJECT
+public:
+    explicit THtmlView(QWidget* parent = nullptr);
+    ~THtmlView() override;
+
+    // Events: the members of THtmlViewEvents (public, assign directly).
 
     // --- Properties. Changing a display default re-lays out the shown document at once. ---
     bool ViewImages() const;
