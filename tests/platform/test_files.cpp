@@ -11,19 +11,11 @@
 #include <string>
 
 #include "platform/files.h"
+#include "temp_dir.h"
 
 using namespace ql::platform;
 
 namespace {
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/qlplat-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("chmod -R u+w '" + path + "'; rm -rf '" + path + "'").c_str()); }
-};
 
 std::time_t localTime(int y, int mo, int d, int h, int mi, int s) {
     std::tm t{};

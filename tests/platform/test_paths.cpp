@@ -9,24 +9,9 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "temp_dir.h"
 
 using namespace ql::platform;
-
-namespace {
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/qlplat-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    void touch(const std::string& rel, const std::string& text = "x") const {
-        std::ofstream(path + "/" + rel) << text;
-    }
-};
-
-} // namespace
 
 TEST(Paths, NativeToDriveForm) {
     struct Case { const char* native; bool lower; const char* drive; };
