@@ -101,21 +101,10 @@ struct TFrameView::Impl {
         int topPosition = 0;
         std::vector<FrameState> frames;
     };
-    struct Defaults {
-        bool viewImages = true;
-        QString fontName = QStringLiteral("Times New Roman");
-        QString preFontName = QStringLiteral("Courier New");
-        int fontSize = 12;
-        QColor fontColor = QColor(Qt::black);
-        QColor hotSpotColor = QColor(Qt::blue);
-        QColor background = QColor(Qt::white);
-        bool noSelect = false;
-        QString baseFolder;
-    };
 
     TFrameView* q = nullptr;
     QVBoxLayout* layout = nullptr;
-    Defaults defaults;
+    ViewDefaults defaults;
     QPointer<THtmlView> mainView;
     std::unique_ptr<FrameSetNode> topSet;
     QString topName;
@@ -165,13 +154,7 @@ struct TFrameView::Impl {
     {
         v->setBaseFolder(defaults.baseFolder);
         v->setNoSelect(defaults.noSelect);
-        v->d_->viewImages = defaults.viewImages;
-        v->d_->fontName = defaults.fontName;
-        v->d_->preFontName = defaults.preFontName;
-        v->d_->fontSize = defaults.fontSize;
-        v->d_->fontColor = defaults.fontColor;
-        v->d_->hotSpotColor = defaults.hotSpotColor;
-        v->d_->background = defaults.background;
+        v->d_->defaults = defaults;
         v->d_->history.setMaxCount(history.maxCount());
         v->d_->relayout();
         v->d_->applyDefaults();

@@ -102,7 +102,7 @@ std::optional<QByteArray> THtmlView::Impl::fetch(const QString& name, QString& e
             return std::nullopt;
         }
     }
-    const QString folder = baseFolder.isEmpty() ? QDir::currentPath() : baseFolder;
+    const QString folder = defaults.baseFolder.isEmpty() ? QDir::currentPath() : defaults.baseFolder;
     QFile file(QDir(folder).filePath(name));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -116,19 +116,19 @@ std::optional<QByteArray> THtmlView::Impl::fetch(const QString& name, QString& e
 void THtmlView::Impl::applyDefaults()
 {
     QTextDocument* doc = q->document();
-    QFont font(fontName);
-    font.setPointSize(fontSize);
+    QFont font(defaults.fontName);
+    font.setPointSize(defaults.fontSize);
     doc->setDefaultFont(font);
-    const QColor text = pageText.isValid() ? pageText : fontColor;
-    const QColor link = pageLink.isValid() ? pageLink : hotSpotColor;
+    const QColor text = pageText.isValid() ? pageText : defaults.fontColor;
+    const QColor link = pageLink.isValid() ? pageLink : defaults.hotSpotColor;
     doc->setDefaultStyleSheet(QStringLiteral("body { color: %1; }\n"
                                              "a { color: %2; text-decoration: underline; }\n"
                                              "pre, code, tt, kbd, samp { font-family: \"%3\"; }\n")
-                                  .arg(text.name(), link.name(), preFontName));
+                                  .arg(text.name(), link.name(), defaults.preFontName));
     QPalette pal = q->palette();
-    pal.setColor(QPalette::Base, background);
-    pal.setColor(QPalette::Text, fontColor);
-    pal.setColor(QPalette::Link, hotSpotColor);
+    pal.setColor(QPalette::Base, defaults.background);
+    pal.setColor(QPalette::Text, defaults.fontColor);
+    pal.setColor(QPalette::Link, defaults.hotSpotColor);
     q->setPalette(pal);
 }
 
@@ -272,71 +272,71 @@ THtmlView::~THtmlView()
     QObject::disconnect(this, nullptr, this, nullptr);
 }
 
-bool THtmlView::ViewImages() const { return d_->viewImages; }
+bool THtmlView::ViewImages() const { return d_->defaults.viewImages; }
 void THtmlView::setViewImages(bool on)
 {
-    if (d_->viewImages == on)
+    if (d_->defaults.viewImages == on)
         return;
-    d_->viewImages = on;
+    d_->defaults.viewImages = on;
     d_->relayout();
 }
 
 int THtmlView::HistoryMaxCount() const { return d_->history.maxCount(); }
 void THtmlView::setHistoryMaxCount(int count) { d_->history.setMaxCount(count); }
 
-QString THtmlView::DefFontName() const { return d_->fontName; }
+QString THtmlView::DefFontName() const { return d_->defaults.fontName; }
 void THtmlView::setDefFontName(const QString& name)
 {
-    if (d_->fontName == name)
+    if (d_->defaults.fontName == name)
         return;
-    d_->fontName = name;
+    d_->defaults.fontName = name;
     d_->relayout();
 }
-QString THtmlView::DefPreFontName() const { return d_->preFontName; }
+QString THtmlView::DefPreFontName() const { return d_->defaults.preFontName; }
 void THtmlView::setDefPreFontName(const QString& name)
 {
-    if (d_->preFontName == name)
+    if (d_->defaults.preFontName == name)
         return;
-    d_->preFontName = name;
+    d_->defaults.preFontName = name;
     d_->relayout();
 }
-int THtmlView::DefFontSize() const { return d_->fontSize; }
+int THtmlView::DefFontSize() const { return d_->defaults.fontSize; }
 void THtmlView::setDefFontSize(int points)
 {
     points = std::max(points, 1);
-    if (d_->fontSize == points)
+    if (d_->defaults.fontSize == points)
         return;
-    d_->fontSize = points;
+    d_->defaults.fontSize = points;
     d_->relayout();
 }
-QColor THtmlView::DefFontColor() const { return d_->fontColor; }
+QColor THtmlView::DefFontColor() const { return d_->defaults.fontColor; }
 void THtmlView::setDefFontColor(const QColor& color)
 {
-    if (d_->fontColor == color)
+    if (d_->defaults.fontColor == color)
         return;
-    d_->fontColor = color;
+    d_->defaults.fontColor = color;
     d_->relayout();
 }
-QColor THtmlView::DefHotSpotColor() const { return d_->hotSpotColor; }
+QColor THtmlView::DefHotSpotColor() const { return d_->defaults.hotSpotColor; }
 void THtmlView::setDefHotSpotColor(const QColor& color)
 {
-    if (d_->hotSpotColor == color)
+    if (d_->defaults.hotSpotColor == color)
         return;
-    d_->hotSpotColor = color;
+    d_->defaults.hotSpotColor = color;
     d_->relayout();
 }
-QColor THtmlView::DefBackground() const { return d_->background; }
+QColor THtmlView::DefBackground() const { return d_->defaults.background; }
 void THtmlView::setDefBackground(const QColor& color)
 {
-    if (d_->background == color)
+    if (d_->defaults.background == color)
         return;
-    d_->background = color;
+    d_->defaults.background = color;
     d_->applyDefaults();
 }
-bool THtmlView::NoSelect() const { return d_->noSelect; }
+bool THtmlView::NoSelect() const { return d_->defaults.noSelect; }
 void THtmlView::setNoSelect(bool on)
 {
-    d_->noSelect = on;
+    d_->defaults.noSelect = on;
     setTextInteractionFlags(on ? (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard)
                                : Qt::TextBrowserInteraction);
     if (on) {
@@ -345,8 +345,8 @@ void THtmlView::setNoSelect(bool on)
         setTextCursor(c);
     }
 }
-QString THtmlView::BaseFolder() const { return d_->baseFolder; }
-void THtmlView::setBaseFolder(const QString& folder) { d_->baseFolder = folder; }
+QString THtmlView::BaseFolder() const { return d_->defaults.baseFolder; }
+void THtmlView::setBaseFolder(const QString& folder) { d_->defaults.baseFolder = folder; }
 
 void THtmlView::LoadFromFile(const QString& name)
 {
@@ -593,7 +593,7 @@ QVariant THtmlView::loadResource(int type, const QUrl& name)
         raw = mapped->src;
     const QString resolved = html::resolveName(d_->currentName, raw);
     if (type == QTextDocument::ImageResource) {
-        if (!d_->viewImages)
+        if (!d_->defaults.viewImages)
             return hiddenPicture();
         QImage img;
         if (OnBitmapRequest)

@@ -10,13 +10,8 @@
 
 namespace ql {
 
-struct THtmlView::Impl {
-    struct HistoryEntry {
-        QString name; // document name, "#anchor" appended when the entry was an anchor jump
-        int position = 0;
-    };
-
-    THtmlView* q = nullptr;
+// The display defaults of a view; a frame view keeps one set and hands it to every frame.
+struct ViewDefaults {
     bool viewImages = true;
     QString fontName = QStringLiteral("Times New Roman");
     QString preFontName = QStringLiteral("Courier New");
@@ -26,6 +21,16 @@ struct THtmlView::Impl {
     QColor background = QColor(Qt::white);
     bool noSelect = false;
     QString baseFolder;
+};
+
+struct THtmlView::Impl {
+    struct HistoryEntry {
+        QString name; // document name, "#anchor" appended when the entry was an anchor jump
+        int position = 0;
+    };
+
+    THtmlView* q = nullptr;
+    ViewDefaults defaults;
 
     QString currentName;  // document shown ("" for none)
     QString sourceText;   // the document as decoded (kept for re-layout)
