@@ -237,6 +237,11 @@ inline int sharedLength(const std::uint8_t* a, const std::uint8_t* b, int from) 
 }
 
 // Byte-wise order of two 8-byte loads as an integer order.
+// A bit of the last of 8 loaded bytes: or-ed into a difference, it keeps firstDifferingByte
+// defined (7 at most) when the loads are equal.
+constexpr std::uint64_t kLastByteBit =
+    std::endian::native == std::endian::little ? std::uint64_t{1} << 63 : std::uint64_t{1};
+
 inline std::uint64_t toBigEndian(std::uint64_t v) {
     if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
     return v;
@@ -256,8 +261,21 @@ struct Encoder {
     std::uint16_t root[kWindow];
     std::uint16_t up[kWindow + 1];
     std::uint8_t shared[kWindow + 1];
-    int matchLength = 0;
-    int matchPosition = 0; // distance minus one
+
+    // The match finder's work does not depend on the coding decisions: text position u (u >= 1)
+    // always means that cell u - 1, the oldest, leaves its tree and takes the next input byte,
+    // and then cell kStart + u is inserted (while u is in the text). The coder only reads the
+    // candidates of the positions where its symbols start. So the tree work runs ahead of the
+    // coder, a block of positions at a time, and keeps the candidates in a small ring.
+    static constexpr std::int64_t kUnknown = INT64_MAX;
+    static constexpr int kTreeBlock = 128;
+    static constexpr int kFoundRing = 256; // more than a block plus a pair
+    CodingPipe* input = nullptr;
+    bool inputLeft = true;
+    std::int64_t bytesIn = 0;        // input bytes taken so far
+    std::int64_t textEnd = kUnknown; // text length, known once the input has ended
+    std::int64_t treeDone = 0;       // tree work is complete for text positions 1..treeDone
+    unsigned found[kFoundRing];      // best candidate of each inserted cell, by cell mod the ring
 
     std::uint16_t& left(int n) { return kid[n][0]; }
     std::uint16_t& right(int n) { return kid[n][1]; }
@@ -270,75 +288,126 @@ struct Encoder {
         return sharedLength(win + x, win + y, a);
     }
 
-    // Inserts position r into its bucket's tree and leaves the longest match for the string at r
-    // in matchLength / matchPosition (ties go to the nearest position). A node holding the same
-    // 60 bytes is replaced by r.
-    void insert(int r) {
-        const std::uint8_t* key = win + r;
-        const unsigned x = key[1] ^ key[2];
-        const int bucket = key[0] + 256 * static_cast<int>((x ^ (x >> 4)) & 15);
+    // Bucket of the string at position p: its first byte and four bits of the next two.
+    int bucketOf(int p) const {
+        const unsigned x = win[p + 1] ^ win[p + 2];
+        return win[p] + 256 * static_cast<int>((x ^ (x >> 4)) & 15);
+    }
+
+    // One insertion in progress: the descent of position r's string through its bucket's tree.
+    // Candidates are ranked by (length << 12) | (4095 - position value): the longest wins, then
+    // the nearest. Lengths up to 2 may win too; the caller sends those as a literal.
+    struct Descent {
+        std::size_t node;   // node being visited
+        std::size_t known;  // leading bytes the key shares with node's parent
+        unsigned cameRight; // side of its parent node hangs on
+        unsigned best;      // best candidate so far
+        int r;
+    };
+
+    // Starts inserting r. Returns false when r's bucket was empty: r is then the bucket's root and
+    // the insertion is complete, with no candidate (best 0).
+    bool beginInsert(Descent& d, int r) {
+        const int bucket = bucketOf(r);
         kid[r][0] = kid[r][1] = kNil;
-        int p = root[bucket];
+        d.r = r;
+        d.best = 0;
+        const int p = root[bucket];
         if (p == kNil) {
             root[bucket] = static_cast<std::uint16_t>(r);
             up[r] = static_cast<std::uint16_t>(kFirstHead + bucket);
             shared[r] = 1;
-            matchLength = 0;
-            return;
+            return false;
         }
-        // Candidates are ranked by (length << 12) | (4095 - position value): the longest wins,
-        // then the nearest. Lengths up to 2 may win too; the caller sends those as a literal.
-        unsigned best = 0;
-        // Descent invariant: `known` bytes of the key match p's parent, and p hangs on the side
-        // `cameRight`. A node's shared entry then mostly decides the step without comparing:
-        // fewer shared bytes than known means the key turns back, more means it goes on.
-        // (Unsigned indexes: no sign extension on the path from one node to the next.)
-        std::size_t known = 1;
-        std::size_t node = static_cast<std::size_t>(p);
-        unsigned cameRight = 1;
-        for (;;) {
-            const std::size_t sp = shared[node];
-            // Both children are fetched now, off the dependency chain of the descent.
-            const std::uint16_t children[2] = {kid[node][0], kid[node][1]};
-            std::uint64_t a, b;
-            std::memcpy(&a, key + known, 8);
-            std::memcpy(&b, win + node + known, 8);
-            const std::uint64_t diff = a ^ b;
-            const bool compare = sp == known;
-            std::size_t length;
-            unsigned goRight;
-            if (compare && diff == 0) {
-                length = static_cast<std::size_t>(sharedLength(key, win + node, static_cast<int>(known) + 8));
-                goRight = key[length] > win[node + length];
-            } else {
-                // Both outcomes are computed so the choice needs no jump.
-                const std::size_t skipLength = std::min(sp, known);
-                const unsigned skipRight = cameRight ^ static_cast<unsigned>(sp < known);
-                const std::size_t cmpLength = known + static_cast<std::size_t>(firstDifferingByte(diff));
-                const unsigned cmpRight = toBigEndian(a) > toBigEndian(b);
-                length = compare ? cmpLength : skipLength;
-                goRight = compare ? cmpRight : skipRight;
-            }
-            const unsigned value = static_cast<unsigned>(r - static_cast<int>(node) - 1) & (kWindow - 1);
-            if (length >= kLookAhead) {
-                best = std::max(best, (static_cast<unsigned>(kLookAhead) << 12) | (4095 - value));
-                replace(static_cast<int>(node), r);
-                break;
-            }
-            best = std::max(best, (static_cast<unsigned>(length) << 12) | (4095 - value));
-            const std::size_t next = goRight ? children[1] : children[0];
-            if (next == kNil) {
-                kid[node][goRight] = static_cast<std::uint16_t>(r);
-                up[r] = static_cast<std::uint16_t>(node);
-                shared[r] = static_cast<std::uint8_t>(length);
-                break;
-            }
-            known = length;
-            cameRight = goRight;
-            node = next;
+        d.node = static_cast<std::size_t>(p);
+        d.known = 1;
+        d.cameRight = 1;
+        return true;
+    }
+
+    // Visits d's node: ranks it as a candidate, then either moves to the child on the key's side
+    // (returns true) or completes the insertion (false): r hangs there as a new leaf, or takes
+    // the place of a node holding the same 60 bytes.
+    //
+    // Descent invariant: `known` bytes of the key match the node's parent, and the node hangs on
+    // the side `cameRight`. The node's shared entry then mostly decides the step without
+    // comparing: fewer shared bytes than known means the key turns back, more means it goes on.
+    bool stepInsert(Descent& d) {
+        const std::uint8_t* const key = win + d.r;
+        const std::size_t node = d.node;
+        const std::size_t known = d.known;
+        const std::size_t sp = shared[node];
+        // Both children are fetched now, off the dependency chain of the descent.
+        const std::uint16_t children[2] = {kid[node][0], kid[node][1]};
+        std::uint64_t a, b;
+        std::memcpy(&a, key + known, 8);
+        std::memcpy(&b, win + node + known, 8);
+        const std::uint64_t diff = a ^ b;
+        const bool compare = sp == known;
+        std::size_t length;
+        unsigned goRight;
+        if (compare && diff == 0) [[unlikely]] {
+            length = static_cast<std::size_t>(sharedLength(key, win + node, static_cast<int>(known) + 8));
+            goRight = key[length] > win[node + length];
+        } else {
+            // Both outcomes are computed and merged by mask, so the choice needs no jump. (With equal
+            // loads compare is false here and the count selects nothing.)
+            const std::size_t skipLength = std::min(sp, known);
+            const unsigned skipRight = d.cameRight ^ static_cast<unsigned>(sp < known);
+            const std::size_t cmpLength =
+                known + static_cast<std::size_t>(firstDifferingByte(diff | kLastByteBit));
+            const unsigned cmpRight = toBigEndian(a) > toBigEndian(b);
+            const std::size_t m = std::size_t{0} - static_cast<std::size_t>(compare);
+            length = (cmpLength & m) | (skipLength & ~m);
+            goRight = static_cast<unsigned>((cmpRight & m) | (skipRight & ~m));
         }
-        matchLength = static_cast<int>(best >> 12);
-        matchPosition = static_cast<int>(4095 - (best & 4095));
+        const unsigned value = static_cast<unsigned>(d.r - static_cast<int>(node) - 1) & (kWindow - 1);
+        if (length >= kLookAhead) [[unlikely]] {
+            d.best = std::max(d.best, (static_cast<unsigned>(kLookAhead) << 12) | (4095 - value));
+            replace(static_cast<int>(node), d.r);
+            return false;
+        }
+        d.best = std::max(d.best, (static_cast<unsigned>(length) << 12) | (4095 - value));
+        const std::size_t next = goRight ? children[1] : children[0];
+        if (next == kNil) {
+            kid[node][goRight] = static_cast<std::uint16_t>(d.r);
+            up[d.r] = static_cast<std::uint16_t>(node);
+            shared[d.r] = static_cast<std::uint8_t>(length);
+            return false;
+        }
+        d.known = length;
+        d.cameRight = goRight;
+        d.node = next;
+        return true;
+    }
+
+    // Inserts position r into its bucket's tree and returns its best candidate: the longest match
+    // for the string at r (ties go to the nearest position). A node holding the same 60 bytes is
+    // replaced by r.
+    unsigned insert(int r) {
+        Descent d;
+        if (beginInsert(d, r)) {
+            while (stepInsert(d)) {
+            }
+        }
+        return d.best;
+    }
+
+    // Inserts r1 and r2, which belong to different buckets, stepping both descents in turn. The
+    // trees are disjoint, so this is the same as inserting one after the other; and as each
+    // descent is a chain of dependent loads, two independent chains overlap in the processor.
+    void insertPair(int r1, int r2, unsigned& best1, unsigned& best2) {
+        Descent d1, d2;
+        bool on1 = beginInsert(d1, r1);
+        bool on2 = beginInsert(d2, r2);
+        while (on1 && on2) {
+            on1 = stepInsert(d1);
+            on2 = stepInsert(d2);
+        }
+        while (on1) on1 = stepInsert(d1);
+        while (on2) on2 = stepInsert(d2);
+        best1 = d1.best;
+        best2 = d2.best;
     }
 
     // In parent g (a position or a bucket head), child p becomes q.
@@ -432,6 +501,57 @@ struct Encoder {
                 kPositionCode.len[u] + 6);
     }
 
+    // Reads the next input byte into the cell the oldest position left.
+    void takeByte(int cell) {
+        std::uint8_t b;
+        if (inputLeft && input->get(b)) {
+            win[cell] = b;
+            if (cell < kLookAhead - 1) win[cell + kWindow] = b;
+            ++bytesIn;
+        } else if (inputLeft) {
+            inputLeft = false;
+            textEnd = bytesIn;
+        }
+    }
+
+    // Does the tree work for text positions treeDone + 1 up to at least `last`, two positions at
+    // a time: when the second removal and both insertions touch different trees, the two
+    // descents run side by side (insertPair). Otherwise the work keeps its plain order.
+    void treeWork(std::int64_t last) {
+        std::int64_t u = treeDone + 1;
+        while (u <= last) {
+            const int s1 = static_cast<int>((u - 1) & (kWindow - 1));
+            const int r1 = static_cast<int>((kStart + u) & (kWindow - 1));
+            remove(s1);
+            takeByte(s1);
+            if (u + 1 < textEnd) {
+                const int s2 = (s1 + 1) & (kWindow - 1);
+                const int r2 = (r1 + 1) & (kWindow - 1);
+                const int bucket1 = bucketOf(r1);
+                if (up[s2] != kNil && bucketOf(s2) == bucket1) {
+                    found[r1 & (kFoundRing - 1)] = insert(r1);
+                    remove(s2);
+                    takeByte(s2);
+                    found[r2 & (kFoundRing - 1)] = insert(r2);
+                } else {
+                    remove(s2);
+                    takeByte(s2);
+                    if (bucketOf(r2) == bucket1) {
+                        found[r1 & (kFoundRing - 1)] = insert(r1);
+                        found[r2 & (kFoundRing - 1)] = insert(r2);
+                    } else {
+                        insertPair(r1, r2, found[r1 & (kFoundRing - 1)], found[r2 & (kFoundRing - 1)]);
+                    }
+                }
+                u += 2;
+            } else {
+                if (u < textEnd) found[r1 & (kFoundRing - 1)] = insert(r1);
+                u += 1;
+            }
+        }
+        treeDone = u - 1;
+    }
+
     void run(CodingPipe& pipe) {
         model.reset();
         for (auto& t : root) t = kNil;
@@ -439,48 +559,34 @@ struct Encoder {
         std::memset(win, kFill, kStart);
         std::memset(win + kStart, 0, sizeof win - kStart);
 
-        bool inputLeft = true;
-        auto next = [&](std::uint8_t& b) {
-            if (inputLeft && pipe.get(b)) return true;
-            inputLeft = false;
-            return false;
-        };
-
-        int len = 0;
+        input = &pipe;
         std::uint8_t b;
-        while (len < kLookAhead && next(b)) win[kStart + len++] = b;
-        if (len == 0) return;
+        int first = 0;
+        while (first < kLookAhead && pipe.get(b)) win[kStart + first++] = b;
+        if (first == 0) return;
+        bytesIn = first;
+        if (first < kLookAhead) { // the whole text is in
+            inputLeft = false;
+            textEnd = first;
+        }
 
         BitWriter out(pipe);
         for (int i = 1; i <= kLookAhead; ++i) insert(kStart - i);
-        insert(kStart);
-        int s = 0;
-        int r = kStart;
-        while (len > 0) {
-            if (matchLength > len) matchLength = len;
-            int steps;
-            if (matchLength <= kThreshold) {
-                steps = 1;
-                encodeSymbol(out, win[r]);
+        found[kStart & (kFoundRing - 1)] = insert(kStart);
+        std::int64_t t = 0; // the coder's text position
+        for (;;) {
+            if (treeDone < t) treeWork(std::max(t, treeDone + kTreeBlock));
+            if (t >= textEnd) break;
+            const unsigned best = found[(kStart + t) & (kFoundRing - 1)];
+            std::int64_t length = best >> 12;
+            if (length > textEnd - t) length = textEnd - t;
+            if (length <= kThreshold) {
+                encodeSymbol(out, win[(kStart + t) & (kWindow - 1)]);
+                t += 1;
             } else {
-                steps = matchLength;
-                encodeSymbol(out, matchLength + (256 - kThreshold - 1));
-                encodePosition(out, matchPosition);
-            }
-            int i = 0;
-            for (; i < steps && next(b); ++i) {
-                remove(s);
-                win[s] = b;
-                if (s < kLookAhead - 1) win[s + kWindow] = b;
-                s = (s + 1) & (kWindow - 1);
-                r = (r + 1) & (kWindow - 1);
-                insert(r);
-            }
-            for (; i < steps; ++i) {
-                remove(s);
-                s = (s + 1) & (kWindow - 1);
-                r = (r + 1) & (kWindow - 1);
-                if (--len > 0) insert(r);
+                encodeSymbol(out, static_cast<int>(length) + (256 - kThreshold - 1));
+                encodePosition(out, static_cast<int>(4095 - (best & 4095)));
+                t += length;
             }
         }
         out.flush();
