@@ -58,6 +58,35 @@ Bytes htmlLike(std::size_t n, unsigned seed) {
     return out;
 }
 
+// Geometric byte frequencies: a deep, lopsided code tree.
+Bytes skewedBytes() {
+    std::mt19937 rng(7);
+    Bytes out;
+    while (out.size() < 300000) {
+        int k = 0;
+        while (k < 30 && (rng() & 1)) ++k;
+        out.push_back(static_cast<std::uint8_t>(k * 8 + 1));
+    }
+    return out;
+}
+
+// Long runs of different bytes: matches that overlap what they produce.
+Bytes alternatingRuns() {
+    Bytes out;
+    for (int i = 0; i < 5000; ++i) out.insert(out.end(), 1 + i % 70, static_cast<std::uint8_t>(i % 3));
+    return out;
+}
+
+// FNV-1a, 64 bits.
+std::uint64_t digest(const Bytes& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 TEST(Lzh, KnownInputsCodeToExactBytes) {
     const struct {
         std::string input;
@@ -78,21 +107,37 @@ TEST(Lzh, KnownInputsCodeToExactBytes) {
     }
 }
 
-TEST(Lzh, RoundTrips) {
-    Bytes skewed; // geometric byte frequencies: a deep, lopsided code tree
-    {
-        std::mt19937 rng(7);
-        while (skewed.size() < 300000) {
-            int k = 0;
-            while (k < 30 && (rng() & 1)) ++k;
-            skewed.push_back(static_cast<std::uint8_t>(k * 8 + 1));
-        }
+// The coded bytes of longer inputs are pinned too: a decoder accepts many streams, but every
+// encoder must produce this one, so a faster match finder has to find exactly the same matches.
+// (The values are those of the plain match finder, one insertion at a time.)
+TEST(Lzh, LongerInputsCodeToPinnedBytes) {
+    const struct {
+        const char* name;
+        Bytes input;
+        std::size_t codedSize;
+        std::uint64_t codedDigest;
+    } cases[] = {
+        {"61 bytes", htmlLike(61, 3), 54, 0x886E58828F0E07FAull},
+        {"text in one window", htmlLike(5000, 11), 1431, 0xCA6D28C027F810C4ull},
+        {"text past several window turns", htmlLike(400000, 4), 91603, 0x331CF830905EDC68ull},
+        {"overlapping runs", alternatingRuns(), 6212, 0xD2C0EA4032AE6834ull},
+        {"skewed bytes", skewedBytes(), 101062, 0xA5A574B209D8B96Eull},
+        {"random bytes", randomBytes(200000, 5), 200228, 0xAEC517524A979D20ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes coded = encode(c.input);
+        EXPECT_EQ(coded.size(), c.codedSize);
+        EXPECT_EQ(digest(coded), c.codedDigest);
     }
+}
+
+TEST(Lzh, RoundTrips) {
     Bytes allValues;
     for (int round = 0; round < 40; ++round)
         for (int v = 0; v < 256; ++v) allValues.push_back(static_cast<std::uint8_t>((v * 37 + round) & 255));
-    Bytes alternating; // long runs of different bytes, matches that overlap what they produce
-    for (int i = 0; i < 5000; ++i) alternating.insert(alternating.end(), 1 + i % 70, static_cast<std::uint8_t>(i % 3));
+    const Bytes alternating = alternatingRuns();
+    const Bytes skewed = skewedBytes();
 
     const struct {
         const char* name;
