@@ -575,7 +575,8 @@ struct Encoder {
         found[kStart & (kFoundRing - 1)] = insert(kStart);
         std::int64_t t = 0; // the coder's text position
         for (;;) {
-            if (treeDone < t) treeWork(std::max(t, treeDone + kTreeBlock));
+            // Work past the end of the text would only delete strings no symbol will use.
+            if (treeDone < t) treeWork(std::max(t, std::min(treeDone + kTreeBlock, textEnd)));
             if (t >= textEnd) break;
             const unsigned best = found[(kStart + t) & (kFoundRing - 1)];
             std::int64_t length = best >> 12;
