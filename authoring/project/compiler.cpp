@@ -97,7 +97,9 @@ public:
     JobRunner(const std::vector<Job>& jobs, const TArchive& archive, const KeywordIndex* index,
               int threads)
         : jobs_(jobs), archive_(archive), index_(index), results_(jobs.size()),
-          ready_(jobs.size(), false), window_(static_cast<std::size_t>(threads) * 8) {
+          ready_(jobs.size(), false), window_(static_cast<std::size_t>(threads) * 128) {
+        // The window is wide: while one thread codes a large page, the others go on through the
+        // small pages after it instead of waiting for it. The byte limit bounds memory.
         // Even one thread codes apart from the caller, so the caller stays free to wait responsively.
         for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
     }
