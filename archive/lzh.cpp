@@ -277,6 +277,8 @@ struct Encoder {
     std::int64_t treeDone = 0;       // tree work is complete for text positions 1..treeDone
     unsigned found[kFoundRing];      // best candidate of each inserted cell, by cell mod the ring
 
+    unsigned& foundAt(int cell) { return found[cell & (kFoundRing - 1)]; }
+
     std::uint16_t& left(int n) { return kid[n][0]; }
     std::uint16_t& right(int n) { return kid[n][1]; }
 
@@ -527,25 +529,28 @@ struct Encoder {
             if (u + 1 < textEnd) {
                 const int s2 = (s1 + 1) & (kWindow - 1);
                 const int r2 = (r1 + 1) & (kWindow - 1);
+                unsigned& best1 = foundAt(r1);
+                unsigned& best2 = foundAt(r2);
                 const int bucket1 = bucketOf(r1);
                 if (up[s2] != kNil && bucketOf(s2) == bucket1) {
-                    found[r1 & (kFoundRing - 1)] = insert(r1);
+                    // s2 leaves r1's tree, so r1 goes in first.
+                    best1 = insert(r1);
                     remove(s2);
                     takeByte(s2);
-                    found[r2 & (kFoundRing - 1)] = insert(r2);
+                    best2 = insert(r2);
                 } else {
                     remove(s2);
                     takeByte(s2);
                     if (bucketOf(r2) == bucket1) {
-                        found[r1 & (kFoundRing - 1)] = insert(r1);
-                        found[r2 & (kFoundRing - 1)] = insert(r2);
+                        best1 = insert(r1);
+                        best2 = insert(r2);
                     } else {
-                        insertPair(r1, r2, found[r1 & (kFoundRing - 1)], found[r2 & (kFoundRing - 1)]);
+                        insertPair(r1, r2, best1, best2);
                     }
                 }
                 u += 2;
             } else {
-                if (u < textEnd) found[r1 & (kFoundRing - 1)] = insert(r1);
+                if (u < textEnd) foundAt(r1) = insert(r1);
                 u += 1;
             }
         }
@@ -572,13 +577,13 @@ struct Encoder {
 
         BitWriter out(pipe);
         for (int i = 1; i <= kLookAhead; ++i) insert(kStart - i);
-        found[kStart & (kFoundRing - 1)] = insert(kStart);
+        foundAt(kStart) = insert(kStart);
         std::int64_t t = 0; // the coder's text position
         for (;;) {
             // Work past the end of the text would only delete strings no symbol will use.
             if (treeDone < t) treeWork(std::max(t, std::min(treeDone + kTreeBlock, textEnd)));
             if (t >= textEnd) break;
-            const unsigned best = found[(kStart + t) & (kFoundRing - 1)];
+            const unsigned best = foundAt(static_cast<int>((kStart + t) & (kWindow - 1)));
             std::int64_t length = best >> 12;
             if (length > textEnd - t) length = textEnd - t;
             if (length <= kThreshold) {
