@@ -859,20 +859,8 @@ void TFrameView::setHistoryIndex(int index)
     const Impl::ViewState target = *entry;
     d_->restore(target, false);
 }
-bool TFrameView::GoBack()
-{
-    if (HistoryIndex() + 1 >= HistoryCount())
-        return false;
-    setHistoryIndex(HistoryIndex() + 1);
-    return true;
-}
-bool TFrameView::GoForward()
-{
-    if (HistoryIndex() <= 0)
-        return false;
-    setHistoryIndex(HistoryIndex() - 1);
-    return true;
-}
+bool TFrameView::GoBack() { return stepHistory(*this, 1); }
+bool TFrameView::GoForward() { return stepHistory(*this, -1); }
 void TFrameView::ClearHistory() { d_->history.clear(); }
 
 } // namespace ql

@@ -503,21 +503,9 @@ void THtmlView::setHistoryIndex(int index)
     d_->busy(false);
 }
 
-bool THtmlView::GoBack()
-{
-    if (HistoryIndex() + 1 >= HistoryCount())
-        return false;
-    setHistoryIndex(HistoryIndex() + 1);
-    return true;
-}
+bool THtmlView::GoBack() { return stepHistory(*this, 1); }
 
-bool THtmlView::GoForward()
-{
-    if (HistoryIndex() <= 0)
-        return false;
-    setHistoryIndex(HistoryIndex() - 1);
-    return true;
-}
+bool THtmlView::GoForward() { return stepHistory(*this, -1); }
 
 void THtmlView::ClearHistory() { d_->history.clear(); }
 

@@ -23,6 +23,18 @@ struct ViewDefaults {
     QString baseFolder;
 };
 
+// Moves a view one entry through its history: step +1 goes back (older), -1 forward. Returns
+// false, changing nothing, at either end. Both view classes number their history this way.
+template <typename View>
+bool stepHistory(View& view, int step)
+{
+    const int target = view.HistoryIndex() + step;
+    if (target < 0 || target >= view.HistoryCount())
+        return false;
+    view.setHistoryIndex(target);
+    return true;
+}
+
 struct THtmlView::Impl {
     struct HistoryEntry {
         QString name; // document name, "#anchor" appended when the entry was an anchor jump
