@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "tests/support/temp_dir.h"
 
 namespace qltest {
 
@@ -20,15 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::int32_t kKey = 51736284;
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/qlarch-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("chmod -R u+w '" + path + "' 2>/dev/null; rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& rel) const { return path + "/" + rel; }
-};
+using ::TempDir;
 
 inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace ql::platform;
 

@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace ql::platform;
 
