@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -168,9 +169,21 @@ void stageViewer(const QString& setFolder, const QString& staging)
         try {
             ql::TArchive archive;
             archive.Key = ql::kArchiveKey;
+            ql::FileStream in(packed.toStdString(), ql::FileStream::Mode::ReadExclusive);
+            ql::MemberList members;
+            archive.ReadStreamContents(in, members);
+            const auto member = std::find_if(members.begin(), members.end(), [](const auto& m) {
+                return m.first == ql::setup::kViewerProgram.toStdString();
+            });
+            if (member == members.end() || member->second.OriginalSize <= 0)
+                throw Failure{packed + QStringLiteral(" is damaged: it holds no ")
+                              + ql::setup::kViewerProgram};
             ql::FileStream out(target.toStdString(), ql::FileStream::Mode::Create);
-            archive.ExpandMemberToStream(packed.toStdString(), out,
-                                         ql::setup::kViewerProgram.toStdString());
+            archive.expandMemberAt(in, member->second, out);
+            if (out.size() != member->second.OriginalSize)
+                throw Failure{packed + QStringLiteral(" is damaged: the viewer is incomplete")};
+        } catch (const Failure&) {
+            throw;
         } catch (const std::exception& e) {
             throw Failure{packed + QStringLiteral(" is damaged: ") + QString::fromLocal8Bit(e.what())};
         }
@@ -423,6 +436,9 @@ InstallResult install(const InstallRequest& request, Console& console)
                 : QStringLiteral("Install into %1?").arg(finalFolder);
             if (!console.confirm(question)) {
                 result.declined = true;
+                staging.reset();
+                if (createdRoot)
+                    QDir().rmdir(root);
                 return result;
             }
         }

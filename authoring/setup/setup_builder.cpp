@@ -146,7 +146,12 @@ bool SetupBuilder::stepOrCancel(const QString& text)
 
 bool SetupBuilder::copyFile(const QString& source, const QString& target)
 {
-    return copyWholeFile(source, target);
+    if (!copyWholeFile(source, target))
+        return false;
+    // The set's programs are run from it.
+    QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeGroup
+                                      | QFile::ExeOther);
+    return true;
 }
 
 bool SetupBuilder::compressProgram(const QString& source, const QString& targetFolder)
