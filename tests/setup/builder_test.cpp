@@ -16,6 +16,7 @@
 
 using namespace ql::setup;
 using namespace ql::setup::testing;
+using qltest::TempDir;
 
 namespace {
 

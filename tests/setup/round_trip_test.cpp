@@ -14,6 +14,7 @@
 
 using namespace ql::setup;
 using namespace ql::setup::testing;
+using qltest::TempDir;
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include <random>
 #include <string>
 
 #include "archive/archive.h"
@@ -15,16 +14,14 @@
 #include "authoring/project/compiler.h"
 #include "authoring/project/options.h"
 #include "authoring/setup/setup_builder.h"
+#include "tests/support/files.h"
 
 namespace ql::setup::testing {
 
 inline QByteArray randomBytes(qint64 size, unsigned seed)
 {
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char(generator() & 0xFF);
-    return bytes;
+    const qltest::Bytes bytes = qltest::randomBytes(std::size_t(size), seed);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes)

@@ -11,6 +11,7 @@
 
 using namespace ql::setup;
 using namespace ql::setup::testing;
+using qltest::TempDir;
 
 namespace {
 
