@@ -145,13 +145,13 @@ TEST_F(SetupDiskWindowTest, SaveChecksThenWritesIntoTheChosenFolder)
     QStringList steps;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (window.progressPanel->isVisible() && !steps.contains(window.progressStep->text()))
+        if (!window.progressPanel->isHidden() && !steps.contains(window.progressStep->text()))
             steps << window.progressStep->text();
     });
     watch.start(0);
     window.saveButton->click();
     EXPECT_EQ(prompts.texts(), QStringList({"The process successfully completed!"}));
-    EXPECT_FALSE(window.progressPanel->isVisible());
+    EXPECT_TRUE(window.progressPanel->isHidden());
     EXPECT_EQ(steps, QStringList({"Copying setup", "Compressing qlviewer", "Copying guide.htz"}));
     EXPECT_TRUE(QFileInfo::exists(out + "/setup"));
     EXPECT_TRUE(QFileInfo::exists(out + "/QLVIEWER.dat"));
@@ -169,6 +169,6 @@ TEST_F(SetupDiskWindowTest, SaveChecksThenWritesIntoTheChosenFolder)
     });
     window.saveButton->click();
     EXPECT_EQ(prompts.texts(), QStringList({"Cancelled process!"}));
-    EXPECT_FALSE(window.progressPanel->isVisible());
+    EXPECT_TRUE(window.progressPanel->isHidden());
     EXPECT_FALSE(window.running());
 }
