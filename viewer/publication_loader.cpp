@@ -23,7 +23,7 @@ QByteArray expandToBytes(MemberIndex& index, const std::string& name)
 
 OptionLines readConfigLines(QByteArray scrambled)
 {
-    unscrambleOptions(scrambled);
+    unscrambleConfig(scrambled);
     return splitConfigLines(scrambled);
 }
 

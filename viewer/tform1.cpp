@@ -329,10 +329,10 @@ bool TForm1::OpenPublication()
 void TForm1::applyPublication()
 {
     const ViewerOptions& o = pub_.options;
-    CopyItem->setVisible(o.copyBtn);
-    N2->setVisible(o.copyBtn);
-    SelectAllItem->setVisible(o.copyBtn);
-    vi_->setNoSelect(!o.copyBtn);
+    CopyItem->setVisible(o.copyButton);
+    N2->setVisible(o.copyButton);
+    SelectAllItem->setVisible(o.copyButton);
+    vi_->setNoSelect(!o.copyButton);
     Panel1->setVisible(o.status);
     ajustaVisibles(!o.blind);
     if (o.vga) ajustavGA();
@@ -429,10 +429,10 @@ void TForm1::configura()
     const qsizetype dot = home.indexOf(u'.');
     const QString hlp = (dot < 0 ? home : home.left(dot + 1)) + QStringLiteral("hlp");
     Helpindex1->setVisible(hasHelpPage(index_) || QFileInfo::exists(hlp));
-    Open1->setVisible(o.openBut);
-    Print1->setVisible(o.printBut);
-    printbtn->setVisible(o.printBut);
-    FontMBtn->move(o.printBut ? printbtn->x() + printbtn->width() : printbtn->x(), kButtonTop);
+    Open1->setVisible(o.openButton);
+    Print1->setVisible(o.printButton);
+    printbtn->setVisible(o.printButton);
+    FontMBtn->move(o.printButton ? printbtn->x() + printbtn->width() : printbtn->x(), kButtonTop);
     FontPbtn->move(FontMBtn->x() + FontMBtn->width(), kButtonTop);
     aboutTitle_->setText(o.title);
     ++openCount_;

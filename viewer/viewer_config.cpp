@@ -9,7 +9,7 @@ QString pathText(const QByteArray& b) { return QString::fromUtf8(b); }
 
 std::uint32_t colourValue(const OptionLines& lines, const char* key)
 {
-    const QByteArray text = textOp(lines, key);
+    const QByteArray text = optionValue(lines, key);
     const auto v = colorFromText(text);
     if (!v) {
         throw EOptionError("'" + text.toStdString() + "' is not a valid value for [" + key + "]");
@@ -32,23 +32,23 @@ QList<QByteArray> listOp(const OptionLines& lines, const char* name)
 ViewerOptions readViewerOptions(const OptionLines& lines, bool hasIndex)
 {
     ViewerOptions o;
-    o.dir = pathText(textOp(lines, "DIR"));
+    o.dir = pathText(optionValue(lines, "DIR"));
     for (const QByteArray& e : listOp(lines, "FIND_EXCLUSION")) o.findExclusions << pathText(e);
-    o.openBut = booleanOp(lines, "OPENBUT");
-    o.printBut = booleanOp(lines, "PRINTBUT");
-    o.copyBtn = booleanOp(lines, "COPYBTN");
-    o.showUrl = booleanOp(lines, "SHOWURL");
-    o.status = booleanOp(lines, "STATUS");
-    o.blind = booleanOp(lines, "BLIND");
-    o.vga = booleanOp(lines, "VGA");
-    o.title = fromAnsi(textOp(lines, "TITLE"));
-    o.language = QString::fromLatin1(textOp(lines, "LANGUAGE"));
-    o.search = QString::fromLatin1(textOp(lines, "SEARCH"));
+    o.openButton = optionIsOn(lines, "OPENBUT");
+    o.printButton = optionIsOn(lines, "PRINTBUT");
+    o.copyButton = optionIsOn(lines, "COPYBTN");
+    o.showUrl = optionIsOn(lines, "SHOWURL");
+    o.status = optionIsOn(lines, "STATUS");
+    o.blind = optionIsOn(lines, "BLIND");
+    o.vga = optionIsOn(lines, "VGA");
+    o.title = fromWindows1252(optionValue(lines, "TITLE"));
+    o.language = QString::fromLatin1(optionValue(lines, "LANGUAGE"));
+    o.search = QString::fromLatin1(optionValue(lines, "SEARCH"));
     if (o.search.isEmpty() || !hasIndex) o.search = QStringLiteral("FULL");
-    o.searchMethod = QString::fromLatin1(textOp(lines, "SEARCHMETHOD"));
+    o.searchMethod = QString::fromLatin1(optionValue(lines, "SEARCHMETHOD"));
     o.fontSize = colourValue(lines, "FONTSIZE");
-    o.fontName = fromAnsi(textOp(lines, "FONTNAME")).left(255);
-    o.home = pathText(textOp(lines, "HOME"));
+    o.fontName = fromWindows1252(optionValue(lines, "FONTNAME")).left(255);
+    o.home = pathText(optionValue(lines, "HOME"));
     // A colour that is neither an identifier nor an integer fails the whole set.
     o.fontColor = colourValue(lines, "FONTCOLOR");
     o.linkColor = colourValue(lines, "LINKCOLOR");

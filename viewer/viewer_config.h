@@ -21,9 +21,9 @@ public:
 struct ViewerOptions {
     QString dir;                  // [DIR]: publication folder prefix, drive form
     QStringList findExclusions;   // [FIND_EXCLUSION] list
-    bool openBut = false;         // [OPENBUT]
-    bool printBut = false;        // [PRINTBUT]
-    bool copyBtn = false;         // [COPYBTN]
+    bool openButton = false;         // [OPENBUT]
+    bool printButton = false;        // [PRINTBUT]
+    bool copyButton = false;         // [COPYBTN]
     bool showUrl = false;         // [SHOWURL]
     bool status = false;          // [STATUS]
     bool blind = false;           // [BLIND]

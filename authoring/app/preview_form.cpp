@@ -50,7 +50,7 @@ TPreviewForm* currentPreview()
 TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QString& native,
                           const PublicationOptions& defaults)
 {
-    const int kind = ql::tipoExt(file);
+    const int kind = ql::previewKind(file);
     if (kind == 9) {
         if (g_preview) {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(g_preview->parentWidget()))

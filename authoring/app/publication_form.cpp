@@ -447,9 +447,9 @@ void Tpublication::listaDirectorio()
     QApplication::restoreOverrideCursor();
 }
 
-void Tpublication::ajustaHome(const QString& name)
+void Tpublication::moveRootPageFirst(const QString& name)
 {
-    project_.tree.ajustaHome(name);
+    project_.tree.moveRootPageFirst(name);
     fillTree();
 }
 
@@ -476,14 +476,14 @@ void Tpublication::setCaption(const QString& caption)
         sub->setWindowTitle(caption);
 }
 
-int Tpublication::filesPub() const
+int Tpublication::leafCount() const
 {
-    return project_.tree.filesPub();
+    return project_.tree.leafCount();
 }
 
-QString Tpublication::obtienePath(int entry) const
+QString Tpublication::entryPath(int entry) const
 {
-    return project_.tree.obtienePath(entry, authorState().PublicationDir);
+    return project_.tree.entryPath(entry, authorState().PublicationDir);
 }
 
 int Tpublication::selectedEntry() const
@@ -533,9 +533,9 @@ PublicationOptions Tpublication::collectOptions() const
     o.publicationDir = authorState().PublicationDir;
     for (int i = 0; i < findlist->count(); ++i)
         o.findExclusions << findlist->item(i)->text();
-    o.openBut = _open->isChecked();
-    o.printBut = _print->isChecked();
-    o.copyBtn = _COPY->isChecked();
+    o.openButton = _open->isChecked();
+    o.printButton = _print->isChecked();
+    o.copyButton = _COPY->isChecked();
     o.showUrl = _URL->isChecked();
     o.status = _status->isChecked();
     o.vga = _vga->isChecked();
@@ -567,9 +567,9 @@ void Tpublication::applyOptions(const PublicationOptions& o)
 {
     findlist->clear();
     findlist->addItems(o.findExclusions);
-    _open->setChecked(o.openBut);
-    _print->setChecked(o.printBut);
-    _COPY->setChecked(o.copyBtn);
+    _open->setChecked(o.openButton);
+    _print->setChecked(o.printButton);
+    _COPY->setChecked(o.copyButton);
     _URL->setChecked(o.showUrl);
     _status->setChecked(o.status);
     _vga->setChecked(o.vga);
@@ -618,12 +618,12 @@ void Tpublication::syncProject()
 
 // ---- project file ----
 
-bool Tpublication::grabar(const QString& fileName)
+bool Tpublication::save(const QString& fileName)
 {
     syncProject();
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool saved = project_.grabar(fileName, &error);
+    const bool saved = project_.save(fileName, &error);
     QApplication::restoreOverrideCursor();
     if (!saved) {
         prompts().message(this, MsgKind::Error, error, MsgButtons::Ok);
@@ -634,12 +634,12 @@ bool Tpublication::grabar(const QString& fileName)
     return true;
 }
 
-bool Tpublication::abrepub(const QString& fileName)
+bool Tpublication::open(const QString& fileName)
 {
     CorePrompter prompter(this);
     QString error;
     Project loaded;
-    if (!loaded.abrepub(fileName, &prompter, &error)) {
+    if (!loaded.open(fileName, &prompter, &error)) {
         prompts().message(this, MsgKind::Error, error, MsgButtons::Ok);
         return false;
     }
@@ -651,10 +651,10 @@ bool Tpublication::abrepub(const QString& fileName)
     return true;
 }
 
-bool Tpublication::hayCambios()
+bool Tpublication::isModified()
 {
     syncProject();
-    return project_.hayCambios();
+    return project_.isModified();
 }
 
 void Tpublication::discard()
@@ -674,13 +674,13 @@ void Tpublication::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!discarding_ && hayCambios()) {
+    if (!discarding_ && isModified()) {
         const AuthorState& state = authorState();
         const QString question = text(185) + state.ProjectFileName + u'?';
         if (prompts().message(this, MsgKind::Confirmation, question, MsgButtons::YesNo)
             == MsgResult::Yes) {
             if (!caption().isEmpty())
-                grabar(state.ProjectFileName);
+                save(state.ProjectFileName);
             else if (main_)
                 main_->Saveas1Click();
         }
@@ -762,7 +762,7 @@ void Tpublication::DelBtn()
 
 void Tpublication::ViewBtnClick()
 {
-    const QString file = obtienePath(selectedEntry());
+    const QString file = entryPath(selectedEntry());
     if (file.isEmpty())
         return;
     const QString native = ql::nativePath(file);
@@ -778,7 +778,7 @@ void Tpublication::ViewBtnClick()
 
 void Tpublication::editbtnClick()
 {
-    const QString file = obtienePath(selectedEntry());
+    const QString file = entryPath(selectedEntry());
     if (file.isEmpty())
         return;
     const QString native = ql::nativePath(file);
@@ -819,7 +819,7 @@ void Tpublication::refrescaRelocate(Qt::MouseButton button)
             return;
         if (!main_->seleccionaHTM(text(63)))
             return;
-        state.PublicationDir = corrigepath(main_->chosenOpenFile());
+        state.PublicationDir = folderPart(main_->chosenOpenFile());
         state.LastHomeDir = state.PublicationDir;
         const QString current = caption();
         const qsizetype bar = current.indexOf(QStringLiteral(" | "));
@@ -829,7 +829,7 @@ void Tpublication::refrescaRelocate(Qt::MouseButton button)
     const QString home = project_.tree.name(1);
     listaDirectorio();
     if (isHtmlFile(home))
-        ajustaHome(home);
+        moveRootPageFirst(home);
 }
 
 // ---- Search page ----
@@ -952,7 +952,7 @@ private:
 
 } // namespace
 
-void Tpublication::Compile(const QString& target, int mode)
+void Tpublication::compile(const QString& target, int mode)
 {
     if (compiling_)
         return;
@@ -967,7 +967,7 @@ void Tpublication::Compile(const QString& target, int mode)
     // The window stays usable while the compile runs (pending input is delivered between
     // files), so the compile works on a copy that edits of the tree or options cannot disturb.
     const Project snapshot = project_;
-    const ql::CompileResult result = ql::Compile(snapshot, target, settings, prompter, &observer);
+    const ql::CompileResult result = ql::compile(snapshot, target, settings, prompter, &observer);
     observer.restoreCursor();
     mensaje->hide();
     compiling_ = false;

@@ -21,7 +21,7 @@ QByteArray scrambledConfig(const std::vector<QByteArray>& lines)
 {
     QByteArray text;
     for (const QByteArray& l : lines) text += l + "\r\n";
-    scrambleOptions(text);
+    scrambleConfig(text);
     return text;
 }
 

@@ -271,7 +271,7 @@ TEST(ViewerOptions, ReadsEveryKeyTheViewerUses)
     EXPECT_EQ(o.backColor, 0x00FFFFFFu);  // clWhite
     EXPECT_TRUE(o.blind);
     EXPECT_FALSE(o.status);
-    EXPECT_TRUE(o.openBut && o.printBut && o.copyBtn && o.showUrl);
+    EXPECT_TRUE(o.openButton && o.printButton && o.copyButton && o.showUrl);
     EXPECT_EQ(o.findExclusions, (QStringList{QStringLiteral("a.htm"), QStringLiteral("sub\\b.htm")}));
     EXPECT_EQ(o.home, QStringLiteral("\\pub\\index.htm"));
     EXPECT_EQ(o.search, QStringLiteral("FULL"));
@@ -284,7 +284,7 @@ TEST(ViewerOptions, ReadsEveryKeyTheViewerUses)
     const auto plain = test::defaultOptionLines({{"OPENBUT", "on"}});
     const ViewerOptions p = readViewerOptions(OptionLines(plain.begin(), plain.end()), false);
     EXPECT_TRUE(p.findExclusions.isEmpty());
-    EXPECT_FALSE(p.openBut);
+    EXPECT_FALSE(p.openButton);
 }
 
 TEST(ViewerOptions, UnusableSizeOrColourIsAnError)
@@ -302,10 +302,10 @@ TEST(ViewerOptions, UnusableSizeOrColourIsAnError)
 TEST(ViewerOptions, ConfigWhoseLastLineHasNoLineEndKeepsItsLastByte)
 {
     QByteArray text = "[TITLE]\r\nGuide\r\n[FONTNAME]\r\nArial";
-    scrambleOptions(text);
+    scrambleConfig(text);
     const OptionLines lines = readConfigLines(text);
-    EXPECT_EQ(textOp(lines, "FONTNAME"), QByteArray("Arial"));
-    EXPECT_EQ(textOp(lines, "TITLE"), QByteArray("Guide"));
+    EXPECT_EQ(optionValue(lines, "FONTNAME"), QByteArray("Arial"));
+    EXPECT_EQ(optionValue(lines, "TITLE"), QByteArray("Guide"));
 }
 
 TEST(ViewerFonts, FontIsInstalledOnceUnderItsBareName)

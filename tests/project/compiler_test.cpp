@@ -1,7 +1,7 @@
 #include "archive/archive.h"
-#include "compiler.h"
-#include "fixtures.h"
-#include "project.h"
+#include "authoring/project/compiler.h"
+#include "tests/project/fixtures.h"
+#include "authoring/project/project.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct Member {
 
 std::vector<Member> members(const QString& archive) {
     TArchive a;
-    a.Key = kArchiveKey;
+    a.Key = kPublicationKey;
     MemberList list;
     a.ReadArchiveContents(archive.toStdString(), list);
     std::vector<Member> out;
@@ -31,7 +31,7 @@ std::vector<Member> members(const QString& archive) {
 
 QByteArray expand(const QString& archive, const char* member) {
     TArchive a;
-    a.Key = kArchiveKey;
+    a.Key = kPublicationKey;
     MemoryStream s;
     a.ExpandMemberToStream(archive.toStdString(), s, member);
     return QByteArray(reinterpret_cast<const char*>(s.bytes().data()),
@@ -79,13 +79,13 @@ struct Fixture {
     CompileResult compile(RecordingPrompter& p, Observer* o = nullptr, int jobs = 2) {
         CompileSettings s;
         s.jobs = jobs;
-        return Compile(project, target, s, p, o);
+        return compile(project, target, s, p, o);
     }
 };
 
 } // namespace
 
-TEST(Compile, FullTextPublicationMembersInOrder) {
+TEST(compile, FullTextPublicationMembersInOrder) {
     Fixture f;
     RecordingPrompter p;
     p.answer = [](int, const QString&) { return false; };
@@ -124,18 +124,18 @@ TEST(Compile, FullTextPublicationMembersInOrder) {
 
     // config.ttt: the option list with the compression entry in front of "[FILES]", scrambled.
     QByteArray config = expand(f.target, "config.ttt");
-    unscrambleOptions(config);
+    unscrambleConfig(config);
     const OptionLines lines = splitConfigLines(config);
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.back(), "[FILES]");
     EXPECT_EQ(lines[lines.size() - 3], "[COMPRESSION]");
     EXPECT_EQ(lines[lines.size() - 2], "1");
-    EXPECT_EQ(QString::fromUtf8(textOp(lines, "HOME")), f.dir.mid(2) + "index.htm");
-    EXPECT_EQ(textOp(lines, "SEARCH"), "FULL");
+    EXPECT_EQ(QString::fromUtf8(optionValue(lines, "HOME")), f.dir.mid(2) + "index.htm");
+    EXPECT_EQ(optionValue(lines, "SEARCH"), "FULL");
     EXPECT_TRUE(config.endsWith("[FILES]\r\n"));
 }
 
-TEST(Compile, KeywordIndexClosesTheArchive) {
+TEST(compile, KeywordIndexClosesTheArchive) {
     Fixture f("<html><head><META NAME=\"Keywords\" CONTENT=\"beta, Alpha\"></head><body>");
     f.project.options.search = SearchMode::Both;
     RecordingPrompter p;
@@ -151,7 +151,7 @@ TEST(Compile, KeywordIndexClosesTheArchive) {
     EXPECT_EQ(expand(f.target, "indexPal.ttt"), "Alpha\r\nbeta\r\n");
 }
 
-TEST(Compile, NoKeywordsFoundGivesMessage193AndNoIndex) {
+TEST(compile, NoKeywordsFoundGivesMessage193AndNoIndex) {
     Fixture f;
     f.project.options.search = SearchMode::Keyword;
     RecordingPrompter p;
@@ -162,7 +162,7 @@ TEST(Compile, NoKeywordsFoundGivesMessage193AndNoIndex) {
     EXPECT_EQ(members(f.target).size(), 4u);
 }
 
-TEST(Compile, CancelDuringTheSecondFileDeletesTheTarget) {
+TEST(compile, CancelDuringTheSecondFileDeletesTheTarget) {
     Fixture f;
     RecordingPrompter p;
     Observer o;
@@ -175,7 +175,7 @@ TEST(Compile, CancelDuringTheSecondFileDeletesTheTarget) {
     EXPECT_EQ(o.ended_, 1);
 }
 
-TEST(Compile, MissingFileSkipOrStop) {
+TEST(compile, MissingFileSkipOrStop) {
     {
         Fixture f;
         QFile::remove(f.root + "/a.gif");
@@ -201,7 +201,7 @@ TEST(Compile, MissingFileSkipOrStop) {
     }
 }
 
-TEST(Compile, AProjectMadeOnAnotherDriveReportsItsFilesMissing) {
+TEST(compile, AProjectMadeOnAnotherDriveReportsItsFilesMissing) {
     Fixture f;
     f.project.options.publicationDir = "c:\\books\\guide\\";
     RecordingPrompter p;
@@ -212,7 +212,7 @@ TEST(Compile, AProjectMadeOnAnotherDriveReportsItsFilesMissing) {
               "File: c:\\books\\guide\\index.htm not found.\rDo you want continue the compilation?");
 }
 
-TEST(Compile, UnreachableTargetFailsBeforeAnyFile) {
+TEST(compile, UnreachableTargetFailsBeforeAnyFile) {
     Fixture f;
     f.target = f.tmp.path() + "/no/such/folder/out.htz";
     RecordingPrompter p;
@@ -224,7 +224,7 @@ TEST(Compile, UnreachableTargetFailsBeforeAnyFile) {
     EXPECT_EQ(p.shown[0].kind, MessageKind::Error);
 }
 
-TEST(Compile, SameBytesWhateverTheNumberOfThreads) {
+TEST(compile, SameBytesWhateverTheNumberOfThreads) {
     Fixture f("<head><meta name=keywords content=one></head>");
     f.project.options.search = SearchMode::Both;
     for (int i = 0; i < 12; ++i) {
@@ -247,7 +247,7 @@ TEST(Compile, SameBytesWhateverTheNumberOfThreads) {
     }
 }
 
-TEST(Compile, TheCallerIsCalledBackWhileALongMemberIsCoded) {
+TEST(compile, TheCallerIsCalledBackWhileALongMemberIsCoded) {
     Fixture f;
     QByteArray big;
     std::uint32_t x = 12345;
@@ -262,7 +262,7 @@ TEST(Compile, TheCallerIsCalledBackWhileALongMemberIsCoded) {
     EXPECT_GT(o.waits, 0);
 }
 
-TEST(Compile, TargetNamesAndMethods) {
+TEST(compile, TargetNamesAndMethods) {
     struct Case { const char* chosen; const char* target; };
     const Case cases[] = {
         {"z:\\my docs\\my book", "z:\\my docs\\my_book.htz"},
@@ -276,6 +276,6 @@ TEST(Compile, TargetNamesAndMethods) {
     struct M { const char* path; int method; };
     const M methods[] = {{"a.HTM", 2}, {"a.html", 2}, {"a.txt", 2}, {"a.ttf", 2}, {"a.bmp", 2},
                          {"a.gif", 0}, {"a.jpeg", 0}, {"a.wav", 0}, {"a.mid", 0}};
-    for (const auto& m : methods) EXPECT_EQ(getCompressionMethod(m.path), m.method) << m.path;
-    EXPECT_EQ(getCompressionMethod("a.gif", 2), 2);
+    for (const auto& m : methods) EXPECT_EQ(compressionMethod(m.path), m.method) << m.path;
+    EXPECT_EQ(compressionMethod("a.gif", 2), 2);
 }

@@ -1,6 +1,6 @@
-#include "keywords.h"
+#include "publication/keyword_index.h"
 
-#include "options.h"
+#include "publication/options.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "keywords.h"
+#include "publication/keyword_index.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ const QString kDir = "z:\\books\\guide\\";
 
 QByteArray record(const QByteArray& page, const QStringList& exclusions = {}) {
     KeywordIndex k(kDir, exclusions);
-    k.procesaMeta(page, kDir + "a.htm");
+    k.addPage(page, kDir + "a.htm");
     return k.buffer();
 }
 
@@ -50,10 +50,10 @@ TEST(Keywords, ContentIsCutAt255Characters) {
 TEST(Keywords, ExcludedPagesAndRecordSeparators) {
     KeywordIndex k(kDir, {"notes\\x.htm"});
     const QByteArray page = "<meta name=keywords content=w>";
-    k.procesaMeta(page, kDir + "a.htm");
-    k.procesaMeta(page, kDir + "notes\\x.htm");
-    k.procesaMeta("<p>none", kDir + "c.htm");
-    k.procesaMeta(page, kDir + "d.htm");
+    k.addPage(page, kDir + "a.htm");
+    k.addPage(page, kDir + "notes\\x.htm");
+    k.addPage("<p>none", kDir + "c.htm");
+    k.addPage(page, kDir + "d.htm");
     EXPECT_EQ(k.buffer(), "z:\\books\\guide\\a.htm\tw\r\nz:\\books\\guide\\d.htm\tw");
 }
 
