@@ -182,6 +182,13 @@ QString settingsFileFilter() {
     return QString::fromLatin1(kDefaultFileFilter);
 }
 
+// A path from the command line (native or drive form) in lower-case drive form. Only a drive
+// letter or a backslash marks drive form here; a bare "out.htz" is a native path relative to the
+// current folder.
+QString commandLinePath(const std::string& arg) {
+    return platform::lowerDriveFormPath(QString::fromStdString(arg), platform::BareName::Native);
+}
+
 // --- new --------------------------------------------------------------------------------------
 
 int runNew(const Args& args, Context& ctx) {
@@ -221,12 +228,12 @@ int runNew(const Args& args, Context& ctx) {
         }
     }
 
-    const QString home = platform::lowerDriveFormPath(QString::fromStdString(homeArg));
+    const QString home = commandLinePath(homeArg);
     const QString homeNative = platform::nativePath(home);
     if (homeNative.isEmpty() || !platform::fileExists(str(homeNative)))
         throw CommandError(homeArg + ": no such file");
     if (!isHtmlFile(home)) throw CommandError(str(authoringText(178)));
-    const QString pubNative = platform::nativePath(platform::lowerDriveFormPath(QString::fromStdString(pubArg)));
+    const QString pubNative = platform::nativePath(commandLinePath(pubArg));
     if (platform::fileExists(str(pubNative)) && !args.has("--force"))
         throw CommandError(pubArg + ": " + str(authoringText(23)) + " Use --force to replace it.");
 
@@ -277,13 +284,13 @@ int runCompile(const Args& args, Context& ctx) {
 
     Project project;
     QString error;
-    if (!project.open(platform::lowerDriveFormPath(QString::fromStdString(args.positional[0])), &prompter, &error))
+    if (!project.open(commandLinePath(args.positional[0]), &prompter, &error))
         throw CommandError(str(error));
     if (project.tree.leafCount() == 0) throw CommandError(str(authoringText(149)));
 
     // The target: extension ".htz", lower case, blanks of the file name turned into "_"; its
     // folder is found on disk ignoring letter case.
-    const QString target = compileTargetName(platform::lowerDriveFormPath(QString::fromStdString(args.positional[1])));
+    const QString target = compileTargetName(commandLinePath(args.positional[1]));
     const std::string targetNative = str(platform::nativePath(target));
     if (targetNative.empty()) throw CommandError(str(target) + ": names no file on this machine");
     if (platform::fileExists(targetNative)) {

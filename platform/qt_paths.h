@@ -24,11 +24,17 @@ inline QString driveFormPath(const QString& nativePath) {
     return QString::fromStdString(toDriveForm(nativePath.toStdString(), true));
 }
 
+// How a bare name ("out.htz", no drive, no slash or backslash) counts: as drive form relative to
+// the current folder (isDriveForm), or as native, as for paths typed on a command line
+// (hasDriveFormMarks).
+enum class BareName { DriveForm, Native };
+
 // The lower-case drive form of a path in either form: a drive-form path has its ASCII letters
 // lowered, a native one is converted.
-inline QString lowerDriveFormPath(const QString& anyFormPath) {
+inline QString lowerDriveFormPath(const QString& anyFormPath, BareName bareName = BareName::DriveForm) {
     const std::string path = anyFormPath.toStdString();
-    return QString::fromStdString(isDriveForm(path) ? toLowerAscii(path) : toDriveForm(path, true));
+    const bool driveForm = bareName == BareName::DriveForm ? isDriveForm(path) : hasDriveFormMarks(path);
+    return QString::fromStdString(driveForm ? toLowerAscii(path) : toDriveForm(path, true));
 }
 
 } // namespace ql::platform

@@ -1,4 +1,5 @@
 #include "archive/archive.h"
+#include "publication/scrambling.h"
 #include "authoring/project/compiler.h"
 #include "tests/project/fixtures.h"
 #include "authoring/project/project.h"
@@ -79,13 +80,13 @@ struct Fixture {
     CompileResult compile(RecordingPrompter& p, Observer* o = nullptr, int jobs = 2) {
         CompileSettings s;
         s.jobs = jobs;
-        return compile(project, target, s, p, o);
+        return ql::compile(project, target, s, p, o);
     }
 };
 
 } // namespace
 
-TEST(compile, FullTextPublicationMembersInOrder) {
+TEST(Compile, FullTextPublicationMembersInOrder) {
     Fixture f;
     RecordingPrompter p;
     p.answer = [](int, const QString&) { return false; };
@@ -135,7 +136,7 @@ TEST(compile, FullTextPublicationMembersInOrder) {
     EXPECT_TRUE(config.endsWith("[FILES]\r\n"));
 }
 
-TEST(compile, KeywordIndexClosesTheArchive) {
+TEST(Compile, KeywordIndexClosesTheArchive) {
     Fixture f("<html><head><META NAME=\"Keywords\" CONTENT=\"beta, Alpha\"></head><body>");
     f.project.options.search = SearchMode::Both;
     RecordingPrompter p;
@@ -151,7 +152,7 @@ TEST(compile, KeywordIndexClosesTheArchive) {
     EXPECT_EQ(expand(f.target, "indexPal.ttt"), "Alpha\r\nbeta\r\n");
 }
 
-TEST(compile, NoKeywordsFoundGivesMessage193AndNoIndex) {
+TEST(Compile, NoKeywordsFoundGivesMessage193AndNoIndex) {
     Fixture f;
     f.project.options.search = SearchMode::Keyword;
     RecordingPrompter p;
@@ -162,7 +163,7 @@ TEST(compile, NoKeywordsFoundGivesMessage193AndNoIndex) {
     EXPECT_EQ(members(f.target).size(), 4u);
 }
 
-TEST(compile, CancelDuringTheSecondFileDeletesTheTarget) {
+TEST(Compile, CancelDuringTheSecondFileDeletesTheTarget) {
     Fixture f;
     RecordingPrompter p;
     Observer o;
@@ -175,7 +176,7 @@ TEST(compile, CancelDuringTheSecondFileDeletesTheTarget) {
     EXPECT_EQ(o.ended_, 1);
 }
 
-TEST(compile, MissingFileSkipOrStop) {
+TEST(Compile, MissingFileSkipOrStop) {
     {
         Fixture f;
         QFile::remove(f.root + "/a.gif");
@@ -201,7 +202,7 @@ TEST(compile, MissingFileSkipOrStop) {
     }
 }
 
-TEST(compile, AProjectMadeOnAnotherDriveReportsItsFilesMissing) {
+TEST(Compile, AProjectMadeOnAnotherDriveReportsItsFilesMissing) {
     Fixture f;
     f.project.options.publicationDir = "c:\\books\\guide\\";
     RecordingPrompter p;
@@ -212,7 +213,7 @@ TEST(compile, AProjectMadeOnAnotherDriveReportsItsFilesMissing) {
               "File: c:\\books\\guide\\index.htm not found.\rDo you want continue the compilation?");
 }
 
-TEST(compile, UnreachableTargetFailsBeforeAnyFile) {
+TEST(Compile, UnreachableTargetFailsBeforeAnyFile) {
     Fixture f;
     f.target = f.tmp.path() + "/no/such/folder/out.htz";
     RecordingPrompter p;
@@ -224,7 +225,7 @@ TEST(compile, UnreachableTargetFailsBeforeAnyFile) {
     EXPECT_EQ(p.shown[0].kind, MessageKind::Error);
 }
 
-TEST(compile, SameBytesWhateverTheNumberOfThreads) {
+TEST(Compile, SameBytesWhateverTheNumberOfThreads) {
     Fixture f("<head><meta name=keywords content=one></head>");
     f.project.options.search = SearchMode::Both;
     for (int i = 0; i < 12; ++i) {
@@ -247,7 +248,7 @@ TEST(compile, SameBytesWhateverTheNumberOfThreads) {
     }
 }
 
-TEST(compile, TheCallerIsCalledBackWhileALongMemberIsCoded) {
+TEST(Compile, TheCallerIsCalledBackWhileALongMemberIsCoded) {
     Fixture f;
     QByteArray big;
     std::uint32_t x = 12345;
@@ -262,7 +263,7 @@ TEST(compile, TheCallerIsCalledBackWhileALongMemberIsCoded) {
     EXPECT_GT(o.waits, 0);
 }
 
-TEST(compile, TargetNamesAndMethods) {
+TEST(Compile, TargetNamesAndMethods) {
     struct Case { const char* chosen; const char* target; };
     const Case cases[] = {
         {"z:\\my docs\\my book", "z:\\my docs\\my_book.htz"},

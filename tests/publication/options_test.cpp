@@ -1,4 +1,7 @@
+#include "publication/colors.h"
 #include "publication/options.h"
+#include "publication/scrambling.h"
+#include "publication/text.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +54,8 @@ TEST(Options, EveryValueSurvivesWriteAndRead) {
     PublicationOptions o;
     o.publicationDir = "z:\\home\\ann\\guide\\";
     o.findExclusions = {"sub\\x.htm"};
-    o.openButton = false; o.printButton = false; o.copyButton = false; o.showUrl = false; o.status = false;
-    o.vga = true; o.blind = true;
+    o.openButton = false; o.printButton = false; o.copyButton = false; o.showUrl = false; o.statusBar = false;
+    o.vgaSize = true; o.blind = true;
     o.title = QString::fromUtf8("Caf\u00e9 \u20ac guide");
     o.welcome = "Hi"; o.group = "G"; o.icon = "I"; o.path = "c:\\x"; o.speech = "S";
     o.language = 2;
@@ -68,10 +71,11 @@ TEST(Options, EveryValueSurvivesWriteAndRead) {
     l.append("\timg");
     PublicationOptions back;
     const OptionsReadResult r = readOptions(l, back);
-    EXPECT_TRUE(r.hasFiles);
-    EXPECT_FALSE(r.colorError);
+    EXPECT_TRUE(r.hasFiles());
+    EXPECT_FALSE(r.invalidValue);
+    EXPECT_EQ(r.home, "\\home\\ann\\guide\\index.htm");
     EXPECT_EQ(back, o);
-    EXPECT_EQ(toStrings(l), (QStringList{"index.htm", "\timg"}));
+    EXPECT_EQ(toStrings(l.mid(r.treeStart)), (QStringList{"index.htm", "\timg"}));
 }
 
 TEST(Options, ColourTexts) {
@@ -106,13 +110,15 @@ TEST(Options, BadColourStopsTheSequenceAndKeepsEarlierValues) {
     OptionLines l = {"[FONTCOLOR]", "clRed", "[LINKCOLOR]", "green", "[BACKCOLOR]", "clBlue",
                      "[FONTSIZE]", "10", "[FONTNAME]", "Arial", "[FILES]"};
     const OptionsReadResult r = readOptions(l, o);
-    EXPECT_TRUE(r.colorError);
+    ASSERT_TRUE(r.invalidValue);
+    EXPECT_STREQ(r.invalidValue->key, "LINKCOLOR");
+    EXPECT_EQ(r.invalidValue->text, "green");
     EXPECT_EQ(o.fontColor, 0x000000FFu);
     EXPECT_EQ(o.linkColor, 2u);
     EXPECT_EQ(o.backColor, 3u);
     EXPECT_EQ(o.fontSize, 4u);
     EXPECT_EQ(o.fontName, "Old");
-    EXPECT_TRUE(l.isEmpty());
+    EXPECT_EQ(r.treeStart, l.size());
 }
 
 TEST(Options, ReadingRules) {
@@ -127,7 +133,7 @@ TEST(Options, ReadingRules) {
     OptionLines l = {"[TITLE]", "[DIR]", "[DIR]", "z:\\x\\", "[LANGUAGE]", "FR", "[COPY_FILES]",
                      "all", "[SEARCH]", "full", "[OPENBUT]", "on", "[FIND_EXCLUSION]", "a.htm",
                      "[b.htm", "[FILES]", "[FIND_EXCLUSION]", "x.htm"};
-    readOptions(l, o);
+    const OptionsReadResult r = readOptions(l, o);
     EXPECT_EQ(o.publicationDir, "[DIR]");
     EXPECT_EQ(o.title, "[DIR]");
     EXPECT_EQ(o.language, 1);
@@ -136,10 +142,10 @@ TEST(Options, ReadingRules) {
     EXPECT_FALSE(o.openButton);
     EXPECT_EQ(o.welcome, "");
     EXPECT_EQ(o.findExclusions, QStringList{"a.htm"});
-    EXPECT_EQ(toStrings(l), (QStringList{"[FIND_EXCLUSION]", "x.htm"}));
+    EXPECT_EQ(toStrings(l.mid(r.treeStart)), (QStringList{"[FIND_EXCLUSION]", "x.htm"}));
 
     OptionLines noFiles = {"[DIR]", "z:\\"};
-    EXPECT_FALSE(readOptions(noFiles, o).hasFiles);
+    EXPECT_FALSE(readOptions(noFiles, o).hasFiles());
 }
 
 TEST(Options, LookupHelpers) {
