@@ -1,6 +1,6 @@
-#include "app_logic.h"
+#include "authoring/app/app_logic.h"
 
-#include "filetree.h"
+#include "authoring/project/file_tree.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "main_form.h"
+#include "authoring/app/main_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,17 +17,17 @@
 
 #include <cerrno>
 
-#include "about_form.h"
-#include "app_logic.h"
-#include "author_state.h"
-#include "authoring_texts.h"
-#include "compiler.h"
-#include "filetree.h"
+#include "authoring/app/about_form.h"
+#include "authoring/app/app_logic.h"
+#include "authoring/app/author_state.h"
+#include "strings/authoring_texts.h"
+#include "authoring/project/compiler.h"
+#include "authoring/project/file_tree.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "preferences_form.h"
-#include "prompts.h"
-#include "publication_form.h"
+#include "authoring/app/preferences_form.h"
+#include "authoring/app/prompts.h"
+#include "authoring/app/publication_form.h"
 
 namespace ql::author {
 

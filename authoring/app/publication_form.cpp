@@ -1,4 +1,4 @@
-#include "publication_form.h"
+#include "authoring/app/publication_form.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -25,18 +25,19 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app_logic.h"
-#include "author_state.h"
-#include "authoring_texts.h"
-#include "colors.h"
-#include "compiler.h"
-#include "core_prompter.h"
-#include "font_form.h"
-#include "htmlview.h"
-#include "main_form.h"
-#include "preview_form.h"
+#include "authoring/app/app_logic.h"
+#include "authoring/app/author_state.h"
+#include "strings/authoring_texts.h"
+#include "render/colors.h"
+#include "authoring/project/compiler.h"
+#include "authoring/app/core_prompter.h"
+#include "authoring/app/font_form.h"
+#include "render/htmlview.h"
+#include "authoring/app/main_form.h"
+#include "authoring/app/preview_form.h"
+#include "platform/qt_paths.h"
 #include "platform/files.h"
-#include "prompts.h"
+#include "authoring/app/prompts.h"
 
 namespace ql::author {
 
@@ -537,8 +538,8 @@ PublicationOptions Tpublication::collectOptions() const
     o.printButton = _print->isChecked();
     o.copyButton = _COPY->isChecked();
     o.showUrl = _URL->isChecked();
-    o.status = _status->isChecked();
-    o.vga = _vga->isChecked();
+    o.statusBar = _status->isChecked();
+    o.vgaSize = _vga->isChecked();
     o.blind = Blind->isChecked();
     o.title = nombre->text();
     o.welcome = ewelcome->text();
@@ -571,8 +572,8 @@ void Tpublication::applyOptions(const PublicationOptions& o)
     _print->setChecked(o.printButton);
     _COPY->setChecked(o.copyButton);
     _URL->setChecked(o.showUrl);
-    _status->setChecked(o.status);
-    _vga->setChecked(o.vga);
+    _status->setChecked(o.statusBar);
+    _vga->setChecked(o.vgaSize);
     (o.blind ? Blind : MSIE)->setChecked(true);
     nombre->setText(o.title);
     ewelcome->setText(o.welcome);
@@ -765,7 +766,7 @@ void Tpublication::ViewBtnClick()
     const QString file = entryPath(selectedEntry());
     if (file.isEmpty())
         return;
-    const QString native = ql::nativePath(file);
+    const QString native = ql::platform::nativePath(file);
     if (native.isEmpty() || !QFileInfo(native).isFile()) {
         prompts().message(this, MsgKind::Error, text(1) + file + text(2), MsgButtons::Ok);
         return;
@@ -781,7 +782,7 @@ void Tpublication::editbtnClick()
     const QString file = entryPath(selectedEntry());
     if (file.isEmpty())
         return;
-    const QString native = ql::nativePath(file);
+    const QString native = ql::platform::nativePath(file);
     if (native.isEmpty() || !QFileInfo(native).isFile())
         return;
     const QString lower = file.toLower();
@@ -812,7 +813,7 @@ void Tpublication::refrescaRelocate(Qt::MouseButton button)
             main_->nuevaPub();
         return;
     }
-    const QString native = ql::nativePath(state.PublicationDir);
+    const QString native = ql::platform::nativePath(state.PublicationDir);
     if (native.isEmpty() || !QFileInfo(native).isDir()) {
         const QString question = text(183) + state.PublicationDir + text(2) + u'\r' + text(184);
         if (prompts().message(this, MsgKind::Error, question, MsgButtons::YesNo) != MsgResult::Yes)
@@ -848,13 +849,13 @@ void Tpublication::FindexcBtnClick()
     request.mode = FileRequest::OpenMany;
     request.filter = text(65);
     request.initialName = QStringLiteral("*.htm;*.html");
-    request.initialDir = ql::nativePath(state.PublicationDir);
+    request.initialDir = ql::platform::nativePath(state.PublicationDir);
     const QStringList chosen = prompts().chooseFiles(this, request);
     if (chosen.isEmpty() || !QFileInfo(chosen.first()).isFile())
         return;
     QStringList drive;
     for (const QString& file : chosen)
-        drive << ql::driveFormPath(file);
+        drive << ql::platform::driveFormPath(file);
     QStringList exclusions;
     for (int i = 0; i < findlist->count(); ++i)
         exclusions << findlist->item(i)->text();
@@ -981,7 +982,7 @@ void Tpublication::startViewer(const QString& archive)
 {
     const QString viewer =
         QString::fromStdString(ql::platform::programFolder()) + QStringLiteral("qlviewer");
-    const QString native = ql::nativePath(archive);
+    const QString native = ql::platform::nativePath(archive);
     if (!prompts().startProgram(viewer, {native, QStringLiteral("QL")}))
         prompts().message(this, MsgKind::Error, text(1) + viewer + text(2), MsgButtons::Ok);
 }

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "project.h"
+#include "authoring/project/project.h"
 
 class QCheckBox;
 class QComboBox;

@@ -25,14 +25,15 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "author_state.h"
-#include "authoring_texts.h"
-#include "font_form.h"
-#include "main_form.h"
+#include "platform/qt_paths.h"
+#include "authoring/app/author_state.h"
+#include "strings/authoring_texts.h"
+#include "authoring/app/font_form.h"
+#include "authoring/app/main_form.h"
 #include "platform/files.h"
-#include "project.h"
-#include "publication_form.h"
-#include "scripted_prompts.h"
+#include "authoring/project/project.h"
+#include "authoring/app/publication_form.h"
+#include "tests/authoring/scripted_prompts.h"
 
 using namespace ql::author;
 using ql::author::test::PromptsScope;
@@ -94,7 +95,7 @@ protected:
     }
     QString drive(const QString& native)
     {
-        return ql::driveFormPath(native);
+        return ql::platform::driveFormPath(native);
     }
     QString text(int id) { return ql::authoringText(id); }
 
