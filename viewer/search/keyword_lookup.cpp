@@ -2,27 +2,12 @@
 
 #include <cstdint>
 
+#include "publication/text.h"
 #include "viewer/search/search_word.h"
 
 namespace ql::search {
 
 namespace {
-
-QString asciiLower(const QString& s)
-{
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-    return out;
-}
-
-QString stripBlanks(const QString& s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && s[a] == u' ') ++a;
-    while (b > a && s[b - 1] == u' ') --b;
-    return s.mid(a, b - a);
-}
 
 std::string fileNamePart(const std::string& name, const char* cuts)
 {
@@ -34,7 +19,7 @@ std::string fileNamePart(const std::string& name, const char* cuts)
 
 int keywordEntryFor(const QStringList& entries, const QString& typed)
 {
-    const QString key = asciiLower(stripBlanks(typed));
+    const QString key = asciiLower(trimSpaces(typed));
     if (key.isEmpty()) return -1;
     for (qsizetype i = 0; i < entries.size(); ++i)
         if (asciiLower(entries[i]).startsWith(key)) return static_cast<int>(i);

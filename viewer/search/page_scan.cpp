@@ -1,5 +1,7 @@
 #include "viewer/search/page_scan.h"
 
+#include "publication/text.h"
+
 #include <QString>
 #include <QStringDecoder>
 #include <cstring>
@@ -187,11 +189,7 @@ QString decodeText(const QByteArray& raw)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(raw);
     if (!utf8.hasError()) return text;
-    text.clear();
-    for (const char c : raw) {
-        text += windows1252Char(static_cast<std::uint8_t>(c));
-    }
-    return text;
+    return fromWindows1252(raw);
 }
 
 QString decodeReferences(const QString& s)

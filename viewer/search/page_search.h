@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "publication/lock_key.h"
 #include "viewer/search/page_scan.h"
 #include "viewer/search/search_word.h"
 
@@ -46,7 +47,7 @@ bool hasPageExtension(const std::string& memberName);
 inline constexpr std::int64_t kMaxPageSize = 256LL * 1024 * 1024;
 
 struct SearchSettings {
-    std::int32_t key = 51736284;        // the archive's lock key
+    std::int32_t key = kPublicationKey; // the archive's lock key
     std::string publicationDir;         // the [DIR] option as stored, e.g. "z:\books\guide\"
     std::vector<std::string> exclusions; // the [FIND_EXCLUSION] entries
     unsigned threads = 0;               // expanding threads; 0 = one per processor, at most 8

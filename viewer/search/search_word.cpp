@@ -1,5 +1,7 @@
 #include "viewer/search/search_word.h"
 
+#include "publication/text.h"
+
 #include <QList>
 #include <QStringDecoder>
 #include <cstring>
@@ -8,21 +10,17 @@ namespace ql::search {
 
 namespace {
 
-// Windows-1252 characters 0x80..0x9F (0 where the code page leaves the byte undefined).
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
+// The Windows-1252 byte of a character, or -1 when the code page has none for it.
 int windows1252Of(char32_t c)
 {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
-    // The five bytes the code page leaves undefined stand for the control characters of the
-    // same number, so every byte reads back as itself.
-    if (c >= 0x80 && c < 0xA0 && kHighControls[c - 0x80] == 0) return static_cast<int>(c);
-    for (int i = 0; i < 32; ++i)
-        if (kHighControls[i] != 0 && kHighControls[i] == c) return 0x80 + i;
-    return -1;
+    if (c > 0xFFFF) return -1;
+    // The bytes the code page leaves undefined read as the control characters of the same
+    // number, and go back to themselves.
+    if (c >= 0x80 && c < 0xA0 && fromWindows1252(QByteArray(1, static_cast<char>(c))) == QString(QChar(c)))
+        return static_cast<int>(c);
+    const QByteArray b = toWindows1252(QString(QChar(static_cast<char16_t>(c))));
+    if (b.size() != 1 || (b[0] == '?' && c != U'?')) return -1;
+    return static_cast<std::uint8_t>(b[0]);
 }
 
 std::string utf8Of(char32_t c)
@@ -31,15 +29,6 @@ std::string utf8Of(char32_t c)
 }
 
 } // namespace
-
-int windows1252Byte(QChar c) { return windows1252Of(c.unicode()); }
-
-QChar windows1252Char(std::uint8_t b)
-{
-    if (b < 0x80 || b >= 0xA0) return QChar(b);
-    const char16_t c = kHighControls[b - 0x80];
-    return c != 0 ? QChar(c) : QChar(b);
-}
 
 bool WordSpelling::matchesAt(const std::uint8_t* p) const
 {
@@ -83,9 +72,7 @@ SearchWord SearchWord::fromStoredBytes(const std::string& bytes, bool matchCase)
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(raw);
     if (!utf8.hasError()) return SearchWord(text, matchCase, Spellings::Utf8Only);
-    QString ansi;
-    for (const char c : raw) ansi += windows1252Char(static_cast<std::uint8_t>(c));
-    return SearchWord(ansi, matchCase, Spellings::Windows1252Only);
+    return SearchWord(fromWindows1252(raw), matchCase, Spellings::Windows1252Only);
 }
 
 SearchWord::SearchWord(const QString& typed, bool matchCase, Spellings which) : matchCase_(matchCase)

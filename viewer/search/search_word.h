@@ -53,10 +53,5 @@ private:
     bool matchCase_ = false;
 };
 
-// The Windows-1252 byte of a character, or -1 when the code page has none for it.
-int windows1252Byte(QChar c);
-// The character of a Windows-1252 byte (the five bytes the code page leaves undefined give the
-// control characters of the same number, so bytes survive a round trip).
-QChar windows1252Char(std::uint8_t b);
 
 } // namespace ql::search
