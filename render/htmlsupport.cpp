@@ -1,4 +1,4 @@
-#include "htmlsupport.h"
+#include "render/htmlsupport.h"
 
 #include <QPolygon>
 #include <QRegularExpression>

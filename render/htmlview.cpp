@@ -1,6 +1,6 @@
-#include "htmlview.h"
+#include "render/htmlview.h"
 
-#include "htmlview_p.h"
+#include "render/htmlview_p.h"
 
 #include <QApplication>
 #include <QClipboard>

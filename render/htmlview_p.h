@@ -1,9 +1,9 @@
 // Internal state of HtmlView, shared with FrameView (which feeds frames directly).
 #pragma once
 
-#include "htmlsupport.h"
-#include "htmlview.h"
-#include "page.h"
+#include "render/htmlsupport.h"
+#include "render/htmlview.h"
+#include "render/page.h"
 
 #include <QColor>
 #include <QString>

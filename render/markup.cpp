@@ -1,6 +1,6 @@
-#include "markup.h"
+#include "render/markup.h"
 
-#include "htmlsupport.h"
+#include "render/htmlsupport.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "page.h"
+#include "render/page.h"
 
-#include "htmlsupport.h"
-#include "markup.h"
-#include "useragent.h"
+#include "render/htmlsupport.h"
+#include "render/markup.h"
+#include "render/useragent.h"
 
 #include <QBuffer>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "useragent.h"
+#include "render/useragent.h"
 
 namespace ql::render {
 

@@ -21,6 +21,7 @@
 #include "render/colors.h"
 #include "viewer/discovery.h"
 #include "render/frameview.h"
+#include "render/htmlsupport.h"
 #include "viewer/names.h"
 #include "strings/viewer_texts.h"
 
@@ -322,7 +323,10 @@ bool ViewerWindow::openPublication()
     for (const QString& m : pub_.fontMessages) showMessage(QMessageBox::Information, m);
     applyPublication();
     if (!screenshotPath_.isEmpty()) screenshotArmed_ = true;
-    view_->loadFromFile(fileNamePart(pub_.options.home));
+    if (!screenshotPage_.isEmpty())
+        view_->loadFromFile(html::resolveName(fileNamePart(pub_.options.home), screenshotPage_));
+    else
+        view_->loadFromFile(fileNamePart(pub_.options.home));
     return true;
 }
 
@@ -588,7 +592,11 @@ void ViewerWindow::setStatus(const QString& text)
 
 void ViewerWindow::takeScreenshot()
 {
-    const QPixmap shot = grab();
+    if (screenshotSize_.isValid()) {
+        resize(size() + screenshotSize_ - view_->size());
+        QCoreApplication::processEvents();
+    }
+    const QPixmap shot = screenshotPageOnly_ ? view_->grab() : grab();
     shot.save(screenshotPath_);
     close();
     QCoreApplication::quit();

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -68,6 +69,12 @@ public:
     // After the home page of the first publication has loaded, grab the window into `path` and
     // quit (used for screenshots without a desktop).
     void setScreenshotOnLoad(const QString& path) { screenshotPath_ = path; }
+    // Screenshot options: show the page at `path` (relative to the home page's folder, "#anchor"
+    // allowed) instead of the home page; size the page area to `size` pixels; save only the page
+    // area.
+    void setScreenshotPage(const QString& path) { screenshotPage_ = path; }
+    void setScreenshotSize(const QSize& size) { screenshotSize_ = size; }
+    void setScreenshotPageOnly(bool on) { screenshotPageOnly_ = on; }
 
     // --- State for tests and other windows ---
     FrameView* viewer() const { return view_; }
@@ -127,6 +134,9 @@ private:
     bool waitCursor_ = false;
     QString screenshotPath_;
     bool screenshotArmed_ = false;
+    QString screenshotPage_;
+    QSize screenshotSize_;
+    bool screenshotPageOnly_ = false;
 
     // Widgets.
     FrameView* view_ = nullptr;

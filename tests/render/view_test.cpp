@@ -1,7 +1,7 @@
 // Widget tests of HtmlView and FrameView on the offscreen platform: documents and images come
 // from an in-memory host, links are clicked with the mouse.
-#include "frameview.h"
-#include "htmlview.h"
+#include "render/frameview.h"
+#include "render/htmlview.h"
 
 #include <QApplication>
 #include <QBuffer>
