@@ -57,9 +57,9 @@ int main(int argc, char** argv)
                     "<frameset rows=\"60,*\"><frame name=top src=small.htm><frame name=main src=small.htm>"
                     "</frameset></frameset>"},
     };
-    ql::TFrameView view;
+    ql::FrameView view;
     view.setHistoryMaxCount(20);
-    view.OnStreamRequest = [&](const QString& n) -> std::optional<QByteArray> {
+    view.onStreamRequest = [&](const QString& n) -> std::optional<QByteArray> {
         auto it = docs.find(n);
         if (it == docs.end())
             return std::nullopt;
@@ -69,20 +69,20 @@ int main(int argc, char** argv)
     view.show();
     app.processEvents();
 
-    const double bigMs = bestOf(runs, [&] { view.LoadFromFile(QStringLiteral("big.htm")); });
+    const double bigMs = bestOf(runs, [&] { view.loadFromFile(QStringLiteral("big.htm")); });
     std::printf("show big page in the whole view: %.2f ms\n", bigMs);
-    const double smallMs = bestOf(runs, [&] { view.LoadFromFile(QStringLiteral("small.htm")); });
+    const double smallMs = bestOf(runs, [&] { view.loadFromFile(QStringLiteral("small.htm")); });
     std::printf("show small page: %.2f ms\n", smallMs);
     const double setMs = bestOf(runs, [&] {
-        view.LoadFromFile(QStringLiteral("set.htm"));
+        view.loadFromFile(QStringLiteral("set.htm"));
         app.processEvents();
     });
     std::printf("build frame set (3 frames, nested): %.2f ms\n", setMs);
-    const double frameMs = bestOf(runs, [&] { view.LoadTargetFromFile(QStringLiteral("small.htm"), QStringLiteral("main")); });
+    const double frameMs = bestOf(runs, [&] { view.loadTargetFromFile(QStringLiteral("small.htm"), QStringLiteral("main")); });
     std::printf("load a page into a frame: %.2f ms\n", frameMs);
     const double backMs = bestOf(runs, [&] {
-        view.LoadFromFile(QStringLiteral("small.htm"));
-        view.GoBack(); // rebuilds the frame set with its frames
+        view.loadFromFile(QStringLiteral("small.htm"));
+        view.goBack(); // rebuilds the frame set with its frames
         app.processEvents();
     });
     std::printf("leave a frame set and go back to it: %.2f ms\n", backMs);

@@ -82,13 +82,13 @@ struct FrameSlot {
     QString path; // position in the tree, "0/2/1"
     bool scrolling = true;
     QWidget* container = nullptr;
-    QPointer<THtmlView> view;
+    QPointer<HtmlView> view;
     std::unique_ptr<FrameSetNode> nested;
     bool inlineSet = false; // nested set written in the parent document itself
     FrameSetNode* parent = nullptr;
 };
 
-struct TFrameView::Impl {
+struct FrameView::Impl {
     struct FrameState {
         QString path;
         QString doc;
@@ -102,16 +102,16 @@ struct TFrameView::Impl {
         std::vector<FrameState> frames;
     };
 
-    TFrameView* q = nullptr;
+    FrameView* q = nullptr;
     QVBoxLayout* layout = nullptr;
     ViewDefaults defaults;
-    QPointer<THtmlView> mainView;
+    QPointer<HtmlView> mainView;
     std::unique_ptr<FrameSetNode> topSet;
     QString topName;
     QString topTitle;
     QString topText;
     bool topFromText = false;
-    QPointer<THtmlView> active;
+    QPointer<HtmlView> active;
     html::HistoryList<ViewState> history{0};
     int busyDepth = 0;
     int liveFrames = 0;
@@ -119,10 +119,10 @@ struct TFrameView::Impl {
     void busy(bool on)
     {
         if (on) {
-            if (busyDepth++ == 0 && q->OnProcessing)
-                q->OnProcessing(true);
-        } else if (busyDepth > 0 && --busyDepth == 0 && q->OnProcessing) {
-            q->OnProcessing(false);
+            if (busyDepth++ == 0 && q->onProcessing)
+                q->onProcessing(true);
+        } else if (busyDepth > 0 && --busyDepth == 0 && q->onProcessing) {
+            q->onProcessing(false);
         }
     }
 
@@ -138,10 +138,10 @@ struct TFrameView::Impl {
     std::optional<QByteArray> fetch(const QString& name, QString& error) const
     {
         error.clear();
-        if (!q->OnStreamRequest)
+        if (!q->onStreamRequest)
             return diskFetch(name);
         try {
-            return q->OnStreamRequest(name);
+            return q->onStreamRequest(name);
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
             if (error.isEmpty())
@@ -150,7 +150,7 @@ struct TFrameView::Impl {
         }
     }
 
-    void applyDefaults(THtmlView* v) const
+    void applyDefaults(HtmlView* v) const
     {
         v->setBaseFolder(defaults.baseFolder);
         v->setNoSelect(defaults.noSelect);
@@ -210,7 +210,7 @@ struct TFrameView::Impl {
         return found;
     }
 
-    FrameSlot* slotOfView(const THtmlView* v) const
+    FrameSlot* slotOfView(const HtmlView* v) const
     {
         FrameSlot* found = nullptr;
         forEachSlot([&](FrameSlot* s) {
@@ -220,67 +220,67 @@ struct TFrameView::Impl {
         return found;
     }
 
-    THtmlView* makeView(QWidget* parent, bool inFrame)
+    HtmlView* makeView(QWidget* parent, bool inFrame)
     {
-        auto* v = new THtmlView(parent);
-        v->setObjectName(inFrame ? QStringLiteral("frameViewer") : QStringLiteral("mainViewer"));
+        auto* v = new HtmlView(parent);
+        v->setObjectName(inFrame ? QStringLiteral("frameView") : QStringLiteral("mainView"));
         v->d_->inFrame = inFrame;
         applyDefaults(v);
-        v->OnStreamRequest = [this](const QString& n) -> std::optional<QByteArray> {
+        v->onStreamRequest = [this](const QString& n) -> std::optional<QByteArray> {
             QString error;
             auto r = fetch(n, error);
             if (!r && !error.isEmpty())
                 throw std::runtime_error(error.toStdString());
             return r;
         };
-        v->OnImageRequest = [this](const QString& n) -> std::optional<QByteArray> {
-            if (q->OnImageRequest)
-                return q->OnImageRequest(n);
-            if (!q->OnStreamRequest && !q->OnBitmapRequest)
+        v->onImageRequest = [this](const QString& n) -> std::optional<QByteArray> {
+            if (q->onImageRequest)
+                return q->onImageRequest(n);
+            if (!q->onStreamRequest && !q->onBitmapRequest)
                 return diskFetch(n);
             return std::nullopt;
         };
-        v->OnBitmapRequest = [this](const QString& n) {
-            return q->OnBitmapRequest ? q->OnBitmapRequest(n) : QImage();
+        v->onBitmapRequest = [this](const QString& n) {
+            return q->onBitmapRequest ? q->onBitmapRequest(n) : QImage();
         };
-        v->OnHotSpotTargetClick = [this](const QString& t, const QString& u, bool& h) {
-            if (q->OnHotSpotTargetClick)
-                q->OnHotSpotTargetClick(t, u, h);
+        v->onHotSpotTargetClick = [this](const QString& t, const QString& u, bool& h) {
+            if (q->onHotSpotTargetClick)
+                q->onHotSpotTargetClick(t, u, h);
         };
-        v->OnHotSpotClick = [this](const QString& u, bool& h) {
-            if (q->OnHotSpotClick)
-                q->OnHotSpotClick(u, h);
+        v->onHotSpotClick = [this](const QString& u, bool& h) {
+            if (q->onHotSpotClick)
+                q->onHotSpotClick(u, h);
         };
-        v->OnHotSpotTargetCovered = [this](const QString& t, const QString& u) {
-            if (q->OnHotSpotTargetCovered)
-                q->OnHotSpotTargetCovered(t, u);
+        v->onHotSpotTargetCovered = [this](const QString& t, const QString& u) {
+            if (q->onHotSpotTargetCovered)
+                q->onHotSpotTargetCovered(t, u);
         };
-        v->OnProcessing = [this](bool b) { busy(b); };
-        v->OnMouseMove = [this](QWidget* w, Qt::KeyboardModifiers m, QPoint p) {
-            if (q->OnMouseMove)
-                q->OnMouseMove(w, m, p);
+        v->onProcessing = [this](bool b) { busy(b); };
+        v->onMouseMove = [this](QWidget* w, Qt::KeyboardModifiers m, QPoint p) {
+            if (q->onMouseMove)
+                q->onMouseMove(w, m, p);
         };
-        v->OnMouseUp = [this](QWidget* w, Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) {
-            if (q->OnMouseUp)
-                q->OnMouseUp(w, b, m, p);
+        v->onMouseUp = [this](QWidget* w, Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) {
+            if (q->onMouseUp)
+                q->onMouseUp(w, b, m, p);
         };
-        v->OnSoundRequest = [this](const QString& t) {
-            if (q->OnSoundRequest)
-                q->OnSoundRequest(t);
+        v->onSoundRequest = [this](const QString& t) {
+            if (q->onSoundRequest)
+                q->onSoundRequest(t);
         };
-        v->OnImageSize = [this](const QString& n, int& w, int& h) {
-            if (q->OnImageSize)
-                q->OnImageSize(n, w, h);
+        v->onImageSize = [this](const QString& n, int& w, int& h) {
+            if (q->onImageSize)
+                q->onImageSize(n, w, h);
         };
-        v->OnTextLookup = [this](int id) {
-            if (q->OnTextLookup)
-                return q->OnTextLookup(id);
+        v->onTextLookup = [this](int id) {
+            if (q->onTextLookup)
+                return q->onTextLookup(id);
             return id == 99 ? QStringLiteral("Forward in Frame") : id == 100 ? QStringLiteral("Back in Frame") : QString();
         };
-        v->d_->router = [this](THtmlView* from, const QString& target, const QString& href) {
+        v->d_->router = [this](HtmlView* from, const QString& target, const QString& href) {
             routeClick(from, target, href);
         };
-        QObject::connect(v, &THtmlView::activated, q, [this](THtmlView* from) { active = from; });
+        QObject::connect(v, &HtmlView::activated, q, [this](HtmlView* from) { active = from; });
         return v;
     }
 
@@ -291,7 +291,7 @@ struct TFrameView::Impl {
     }
 
     // Shows a single document in the whole view (the frame set, if any, is retired).
-    THtmlView* ensureMainView()
+    HtmlView* ensureMainView()
     {
         if (topSet) {
             retireWidget(topSet->widget);
@@ -434,7 +434,7 @@ struct TFrameView::Impl {
     {
         busy(true);
         auto [file, anchor] = html::splitAnchor(name);
-        if (slot->view && !anchor.isEmpty() && (file.isEmpty() || file == slot->view->CurrentFile())) {
+        if (slot->view && !anchor.isEmpty() && (file.isEmpty() || file == slot->view->currentFile())) {
             slot->view->d_->load(name, true);
             busy(false);
             return;
@@ -464,8 +464,8 @@ struct TFrameView::Impl {
             l->addWidget(slot->nested->widget);
             dropActiveIfGone();
             loadFrames(slot->nested.get());
-            if (q->OnFrameSetLoaded)
-                q->OnFrameSetLoaded(slot->name, file);
+            if (q->onFrameSetLoaded)
+                q->onFrameSetLoaded(slot->name, file);
         } else {
             if (slot->nested) {
                 retireWidget(slot->nested->widget);
@@ -476,13 +476,13 @@ struct TFrameView::Impl {
                 slot->view = makeView(slot->container, true);
                 l->addWidget(slot->view);
             }
-            THtmlView::Impl* vd = slot->view->d_.get();
+            HtmlView::Impl* vd = slot->view->d_.get();
             vd->saveHistoryPosition();
             if (data)
                 vd->show(text, file, anchor, true);
             else
                 vd->showFailure(file, error);
-            vd->history.push(THtmlView::Impl::HistoryEntry{
+            vd->history.push(HtmlView::Impl::HistoryEntry{
                 anchor.isEmpty() ? file : file + QLatin1Char('#') + anchor, 0});
         }
         busy(false);
@@ -493,7 +493,7 @@ struct TFrameView::Impl {
     {
         busy(true);
         auto [file, anchor] = html::splitAnchor(name);
-        if (!topSet && mainView && !anchor.isEmpty() && (file.isEmpty() || file == mainView->CurrentFile())
+        if (!topSet && mainView && !anchor.isEmpty() && (file.isEmpty() || file == mainView->currentFile())
             && !topFromText) {
             mainView->d_->load(name, true);
             busy(false);
@@ -507,7 +507,7 @@ struct TFrameView::Impl {
         if (data)
             showWholeText(html::decodeDocument(*data), file, anchor, true);
         else {
-            THtmlView* v = ensureMainView();
+            HtmlView* v = ensureMainView();
             v->d_->showFailure(file, error);
             topTitle.clear();
         }
@@ -521,13 +521,13 @@ struct TFrameView::Impl {
             setTopSet(*frameLayout, name);
             return;
         }
-        THtmlView* v = ensureMainView();
+        HtmlView* v = ensureMainView();
         v->d_->saveHistoryPosition();
         v->d_->show(text, name, anchor, viaRequest);
         if (viaRequest)
-            v->d_->history.push(THtmlView::Impl::HistoryEntry{
+            v->d_->history.push(HtmlView::Impl::HistoryEntry{
                 anchor.isEmpty() ? name : name + QLatin1Char('#') + anchor, 0});
-        topTitle = v->DocumentTitle();
+        topTitle = v->documentTitle();
     }
 
     ViewState capture() const
@@ -537,10 +537,10 @@ struct TFrameView::Impl {
         s.fromText = topFromText;
         s.topText = topText;
         if (mainView && !topSet)
-            s.topPosition = mainView->Position();
+            s.topPosition = mainView->position();
         forEachSlot([&](FrameSlot* slot) {
             if (slot->view)
-                s.frames.push_back({slot->path, slot->view->CurrentFile(), slot->view->Position()});
+                s.frames.push_back({slot->path, slot->view->currentFile(), slot->view->position()});
             else if (slot->nested && !slot->inlineSet)
                 s.frames.push_back({slot->path, slot->nested->docName, 0});
         });
@@ -570,7 +570,7 @@ struct TFrameView::Impl {
             FrameSlot* slot = slotByPath(f.path);
             if (!slot)
                 continue;
-            const QString current = slot->view ? slot->view->CurrentFile()
+            const QString current = slot->view ? slot->view->currentFile()
                 : (slot->nested && !slot->inlineSet) ? slot->nested->docName
                                                      : QString();
             if (current != f.doc)
@@ -611,9 +611,9 @@ struct TFrameView::Impl {
         return set ? set->owner : nullptr;
     }
 
-    void routeClick(THtmlView* from, const QString& target, const QString& href)
+    void routeClick(HtmlView* from, const QString& target, const QString& href)
     {
-        const QString resolved = html::resolveName(from->CurrentFile(), href);
+        const QString resolved = html::resolveName(from->currentFile(), href);
         if (html::isExternalName(resolved))
             return; // no network: web and mail addresses and the like are the host's business
         FrameSlot* slot = slotOfView(from);
@@ -642,9 +642,9 @@ struct TFrameView::Impl {
     }
 };
 
-// ------------------------------------------------------------------------------ TFrameView
+// ------------------------------------------------------------------------------ FrameView
 
-TFrameView::TFrameView(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>())
+FrameView::FrameView(QWidget* parent) : QWidget(parent), d_(std::make_unique<Impl>())
 {
     d_->q = this;
     d_->layout = new QVBoxLayout(this);
@@ -654,15 +654,15 @@ TFrameView::TFrameView(QWidget* parent) : QWidget(parent), d_(std::make_unique<I
     d_->active = d_->mainView;
 }
 
-TFrameView::~TFrameView()
+FrameView::~FrameView()
 {
     // The frames' hooks and connections point into d_, which dies before QWidget deletes the
     // children: delete the frames now, while d_ is whole, and keep them quiet while they go.
-    d_->forEachView([this](THtmlView* v) {
+    d_->forEachView([this](HtmlView* v) {
         QObject::disconnect(v, nullptr, this, nullptr);
         v->d_->router = nullptr;
-        v->OnProcessing = nullptr;
-        v->OnHotSpotTargetCovered = nullptr;
+        v->onProcessing = nullptr;
+        v->onHotSpotTargetCovered = nullptr;
     });
     if (d_->topSet) {
         delete d_->topSet->widget;
@@ -671,73 +671,73 @@ TFrameView::~TFrameView()
     delete d_->mainView.data();
 }
 
-bool TFrameView::ViewImages() const { return d_->defaults.viewImages; }
-void TFrameView::setViewImages(bool on)
+bool FrameView::viewImages() const { return d_->defaults.viewImages; }
+void FrameView::setViewImages(bool on)
 {
     d_->defaults.viewImages = on;
-    d_->forEachView([on](THtmlView* v) { v->setViewImages(on); });
+    d_->forEachView([on](HtmlView* v) { v->setViewImages(on); });
 }
-int TFrameView::HistoryMaxCount() const { return d_->history.maxCount(); }
-void TFrameView::setHistoryMaxCount(int count)
+int FrameView::historyMaxCount() const { return d_->history.maxCount(); }
+void FrameView::setHistoryMaxCount(int count)
 {
     d_->history.setMaxCount(count);
-    d_->forEachView([count](THtmlView* v) { v->setHistoryMaxCount(count); });
+    d_->forEachView([count](HtmlView* v) { v->setHistoryMaxCount(count); });
 }
-QString TFrameView::DefFontName() const { return d_->defaults.fontName; }
-void TFrameView::setDefFontName(const QString& name)
+QString FrameView::defFontName() const { return d_->defaults.fontName; }
+void FrameView::setDefFontName(const QString& name)
 {
     d_->defaults.fontName = name;
-    d_->forEachView([&](THtmlView* v) { v->setDefFontName(name); });
+    d_->forEachView([&](HtmlView* v) { v->setDefFontName(name); });
 }
-QString TFrameView::DefPreFontName() const { return d_->defaults.preFontName; }
-void TFrameView::setDefPreFontName(const QString& name)
+QString FrameView::defPreFontName() const { return d_->defaults.preFontName; }
+void FrameView::setDefPreFontName(const QString& name)
 {
     d_->defaults.preFontName = name;
-    d_->forEachView([&](THtmlView* v) { v->setDefPreFontName(name); });
+    d_->forEachView([&](HtmlView* v) { v->setDefPreFontName(name); });
 }
-int TFrameView::DefFontSize() const { return d_->defaults.fontSize; }
-void TFrameView::setDefFontSize(int points)
+int FrameView::defFontSize() const { return d_->defaults.fontSize; }
+void FrameView::setDefFontSize(int points)
 {
     d_->defaults.fontSize = std::max(points, 1);
-    d_->forEachView([&](THtmlView* v) { v->setDefFontSize(points); });
+    d_->forEachView([&](HtmlView* v) { v->setDefFontSize(points); });
 }
-QColor TFrameView::DefFontColor() const { return d_->defaults.fontColor; }
-void TFrameView::setDefFontColor(const QColor& color)
+QColor FrameView::defFontColor() const { return d_->defaults.fontColor; }
+void FrameView::setDefFontColor(const QColor& color)
 {
     d_->defaults.fontColor = color;
-    d_->forEachView([&](THtmlView* v) { v->setDefFontColor(color); });
+    d_->forEachView([&](HtmlView* v) { v->setDefFontColor(color); });
 }
-QColor TFrameView::DefHotSpotColor() const { return d_->defaults.hotSpotColor; }
-void TFrameView::setDefHotSpotColor(const QColor& color)
+QColor FrameView::defHotSpotColor() const { return d_->defaults.hotSpotColor; }
+void FrameView::setDefHotSpotColor(const QColor& color)
 {
     d_->defaults.hotSpotColor = color;
-    d_->forEachView([&](THtmlView* v) { v->setDefHotSpotColor(color); });
+    d_->forEachView([&](HtmlView* v) { v->setDefHotSpotColor(color); });
 }
-QColor TFrameView::DefBackground() const { return d_->defaults.background; }
-void TFrameView::setDefBackground(const QColor& color)
+QColor FrameView::defBackground() const { return d_->defaults.background; }
+void FrameView::setDefBackground(const QColor& color)
 {
     d_->defaults.background = color;
-    d_->forEachView([&](THtmlView* v) { v->setDefBackground(color); });
+    d_->forEachView([&](HtmlView* v) { v->setDefBackground(color); });
 }
-bool TFrameView::NoSelect() const { return d_->defaults.noSelect; }
-void TFrameView::setNoSelect(bool on)
+bool FrameView::noSelect() const { return d_->defaults.noSelect; }
+void FrameView::setNoSelect(bool on)
 {
     d_->defaults.noSelect = on;
-    d_->forEachView([on](THtmlView* v) { v->setNoSelect(on); });
+    d_->forEachView([on](HtmlView* v) { v->setNoSelect(on); });
 }
-QString TFrameView::BaseFolder() const { return d_->defaults.baseFolder; }
-void TFrameView::setBaseFolder(const QString& folder)
+QString FrameView::baseFolder() const { return d_->defaults.baseFolder; }
+void FrameView::setBaseFolder(const QString& folder)
 {
     d_->defaults.baseFolder = folder;
-    d_->forEachView([&](THtmlView* v) { v->setBaseFolder(folder); });
+    d_->forEachView([&](HtmlView* v) { v->setBaseFolder(folder); });
 }
 
-void TFrameView::LoadFromFile(const QString& name)
+void FrameView::loadFromFile(const QString& name)
 {
     d_->navigateWhole(name);
 }
 
-void TFrameView::LoadTargetFromFile(const QString& name, const QString& target)
+void FrameView::loadTargetFromFile(const QString& name, const QString& target)
 {
     FrameSlot* slot = d_->findSlot(target);
     if (html::routeLoad(target, slot != nullptr) == html::TargetKind::NamedFrame)
@@ -746,7 +746,7 @@ void TFrameView::LoadTargetFromFile(const QString& name, const QString& target)
         d_->navigateWhole(name);
 }
 
-void TFrameView::LoadFromString(const QString& html, const QString& name)
+void FrameView::loadFromString(const QString& html, const QString& name)
 {
     d_->busy(true);
     d_->saveState();
@@ -758,28 +758,28 @@ void TFrameView::LoadFromString(const QString& html, const QString& name)
     d_->busy(false);
 }
 
-void TFrameView::LoadFromBuffer(const QByteArray& data, const QString& name)
+void FrameView::loadFromBuffer(const QByteArray& data, const QString& name)
 {
-    LoadFromString(html::decodeDocument(data), name);
+    loadFromString(html::decodeDocument(data), name);
 }
 
-void TFrameView::Reload()
+void FrameView::reload()
 {
     if (d_->topName.isEmpty() && !d_->topFromText)
         return;
     d_->restore(d_->capture(), true);
 }
 
-QString TFrameView::CurrentFile() const { return d_->topName; }
-QString TFrameView::DocumentTitle() const
+QString FrameView::currentFile() const { return d_->topName; }
+QString FrameView::documentTitle() const
 {
     if (!d_->topSet && d_->mainView)
-        return d_->mainView->DocumentTitle();
+        return d_->mainView->documentTitle();
     return d_->topTitle;
 }
-bool TFrameView::IsFrameSet() const { return d_->topSet != nullptr; }
+bool FrameView::isFrameSet() const { return d_->topSet != nullptr; }
 
-THtmlView* TFrameView::ActiveViewer() const
+HtmlView* FrameView::activeView() const
 {
     if (!d_->topSet)
         return d_->mainView;
@@ -787,13 +787,13 @@ THtmlView* TFrameView::ActiveViewer() const
     return d_->active;
 }
 
-THtmlView* TFrameView::FrameViewer(const QString& name) const
+HtmlView* FrameView::frameView(const QString& name) const
 {
     FrameSlot* slot = d_->findSlot(name);
     return slot ? slot->view.data() : nullptr;
 }
 
-QStringList TFrameView::FrameNames() const
+QStringList FrameView::frameNames() const
 {
     QStringList names;
     d_->forEachSlot([&](FrameSlot* s) {
@@ -803,52 +803,52 @@ QStringList TFrameView::FrameNames() const
     return names;
 }
 
-THtmlView* TFrameView::MainViewer() const { return d_->topSet ? nullptr : d_->mainView.data(); }
+HtmlView* FrameView::mainView() const { return d_->topSet ? nullptr : d_->mainView.data(); }
 
-int TFrameView::Position() const
+int FrameView::position() const
 {
-    THtmlView* v = ActiveViewer();
-    return v ? v->Position() : 0;
+    HtmlView* v = activeView();
+    return v ? v->position() : 0;
 }
-void TFrameView::setPosition(int value)
+void FrameView::setPosition(int value)
 {
-    if (THtmlView* v = ActiveViewer())
+    if (HtmlView* v = activeView())
         v->setPosition(value);
 }
-int TFrameView::SelLength() const
+int FrameView::selectionLength() const
 {
-    THtmlView* v = ActiveViewer();
-    return v ? v->SelLength() : 0;
+    HtmlView* v = activeView();
+    return v ? v->selectionLength() : 0;
 }
-QString TFrameView::SelText() const
+QString FrameView::selectedText() const
 {
-    THtmlView* v = ActiveViewer();
-    return v ? v->SelText() : QString();
+    HtmlView* v = activeView();
+    return v ? v->selectedText() : QString();
 }
-int TFrameView::CopyToClipboard(int maxLength)
+int FrameView::copyToClipboard(int maxLength)
 {
-    THtmlView* v = ActiveViewer();
-    return v ? v->CopyToClipboard(maxLength) : 0;
+    HtmlView* v = activeView();
+    return v ? v->copyToClipboard(maxLength) : 0;
 }
-void TFrameView::SelectAll()
+void FrameView::selectAll()
 {
-    if (THtmlView* v = ActiveViewer())
-        v->SelectAll();
+    if (HtmlView* v = activeView())
+        v->selectAll();
 }
-bool TFrameView::FindNext(const QString& text, bool matchCase)
+bool FrameView::findNext(const QString& text, bool matchCase)
 {
-    THtmlView* v = ActiveViewer();
-    return v ? v->FindNext(text, matchCase) : false;
+    HtmlView* v = activeView();
+    return v ? v->findNext(text, matchCase) : false;
 }
-void TFrameView::Print(QPrinter* printer, int fromPage, int toPage)
+void FrameView::print(QPrinter* printer, int fromPage, int toPage)
 {
-    if (THtmlView* v = ActiveViewer())
-        v->Print(printer, fromPage, toPage);
+    if (HtmlView* v = activeView())
+        v->print(printer, fromPage, toPage);
 }
 
-int TFrameView::HistoryIndex() const { return d_->history.index(); }
-int TFrameView::HistoryCount() const { return d_->history.count(); }
-void TFrameView::setHistoryIndex(int index)
+int FrameView::historyIndex() const { return d_->history.index(); }
+int FrameView::historyCount() const { return d_->history.count(); }
+void FrameView::setHistoryIndex(int index)
 {
     if (d_->history.empty())
         return;
@@ -859,8 +859,8 @@ void TFrameView::setHistoryIndex(int index)
     const Impl::ViewState target = *entry;
     d_->restore(target, false);
 }
-bool TFrameView::GoBack() { return stepHistory(*this, 1); }
-bool TFrameView::GoForward() { return stepHistory(*this, -1); }
-void TFrameView::ClearHistory() { d_->history.clear(); }
+bool FrameView::goBack() { return stepHistory(*this, 1); }
+bool FrameView::goForward() { return stepHistory(*this, -1); }
+void FrameView::clearHistory() { d_->history.clear(); }
 
 } // namespace ql

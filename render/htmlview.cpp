@@ -39,7 +39,7 @@ QImage brokenPicture()
     return img;
 }
 
-// The stand-in for images while ViewImages is off: an empty framed box.
+// The stand-in for images while viewImages is off: an empty framed box.
 QImage hiddenPicture()
 {
     QImage img(20, 20, QImage::Format_ARGB32);
@@ -89,12 +89,12 @@ QString htmlEscape(const QString& s)
 
 // ------------------------------------------------------------------------------ Impl
 
-std::optional<QByteArray> THtmlView::Impl::fetch(const QString& name, QString& error) const
+std::optional<QByteArray> HtmlView::Impl::fetch(const QString& name, QString& error) const
 {
     error.clear();
-    if (q->OnStreamRequest) {
+    if (q->onStreamRequest) {
         try {
-            return q->OnStreamRequest(name);
+            return q->onStreamRequest(name);
         } catch (const std::exception& e) {
             error = QString::fromLocal8Bit(e.what());
             if (error.isEmpty())
@@ -113,7 +113,7 @@ std::optional<QByteArray> THtmlView::Impl::fetch(const QString& name, QString& e
     return file.readAll();
 }
 
-void THtmlView::Impl::applyDefaults()
+void HtmlView::Impl::applyDefaults()
 {
     QTextDocument* doc = q->document();
     QFont font(defaults.fontName);
@@ -132,7 +132,7 @@ void THtmlView::Impl::applyDefaults()
     q->setPalette(pal);
 }
 
-void THtmlView::Impl::show(const QString& text, const QString& name, const QString& anchor, bool viaRequest)
+void HtmlView::Impl::show(const QString& text, const QString& name, const QString& anchor, bool viaRequest)
 {
     currentName = name;
     sourceText = text;
@@ -148,14 +148,14 @@ void THtmlView::Impl::show(const QString& text, const QString& name, const QStri
     applyDefaults();
     q->document()->clear(); // also drops the images cached for the previous document
     q->setHtml(preparedHtml);
-    if (anchor.isEmpty() || !q->PositionTo(anchor))
+    if (anchor.isEmpty() || !q->positionTo(anchor))
         q->verticalScrollBar()->setValue(0);
-    if (q->OnSoundRequest)
+    if (q->onSoundRequest)
         for (const QString& tag : prepared.soundTags)
-            q->OnSoundRequest(tag);
+            q->onSoundRequest(tag);
 }
 
-void THtmlView::Impl::showFailure(const QString& name, const QString& error)
+void HtmlView::Impl::showFailure(const QString& name, const QString& error)
 {
     QString body = QStringLiteral("<html><body><p>Cannot load <b>%1</b>").arg(htmlEscape(name));
     if (!error.isEmpty())
@@ -165,40 +165,40 @@ void THtmlView::Impl::showFailure(const QString& name, const QString& error)
     title.clear();
 }
 
-void THtmlView::Impl::relayout()
+void HtmlView::Impl::relayout()
 {
     if (preparedHtml.isEmpty() && currentName.isEmpty())
         return;
-    const int pos = q->Position();
+    const int pos = q->position();
     applyDefaults();
     q->document()->clear();
     q->setHtml(preparedHtml);
     q->setPosition(pos);
 }
 
-void THtmlView::Impl::busy(bool on)
+void HtmlView::Impl::busy(bool on)
 {
     if (on) {
-        if (busyDepth++ == 0 && q->OnProcessing)
-            q->OnProcessing(true);
-    } else if (busyDepth > 0 && --busyDepth == 0 && q->OnProcessing) {
-        q->OnProcessing(false);
+        if (busyDepth++ == 0 && q->onProcessing)
+            q->onProcessing(true);
+    } else if (busyDepth > 0 && --busyDepth == 0 && q->onProcessing) {
+        q->onProcessing(false);
     }
 }
 
-void THtmlView::Impl::saveHistoryPosition()
+void HtmlView::Impl::saveHistoryPosition()
 {
     if (HistoryEntry* cur = history.current())
-        cur->position = q->Position();
+        cur->position = q->position();
 }
 
-void THtmlView::Impl::recordHistory(const QString& entryName)
+void HtmlView::Impl::recordHistory(const QString& entryName)
 {
     saveHistoryPosition();
     history.push(HistoryEntry{entryName, 0});
 }
 
-void THtmlView::Impl::load(const QString& name, bool record)
+void HtmlView::Impl::load(const QString& name, bool record)
 {
     busy(true);
     auto [file, anchor] = html::splitAnchor(name);
@@ -207,7 +207,7 @@ void THtmlView::Impl::load(const QString& name, bool record)
     if (file.isEmpty() || (file == currentName && !sourceText.isEmpty() && !anchor.isEmpty())) {
         // A jump inside the shown document.
         if (!anchor.isEmpty())
-            q->PositionTo(anchor);
+            q->positionTo(anchor);
     } else {
         QString error;
         const std::optional<QByteArray> data = fetch(file, error);
@@ -221,14 +221,14 @@ void THtmlView::Impl::load(const QString& name, bool record)
     busy(false);
 }
 
-void THtmlView::Impl::handleClick(const QString& target, const QString& href)
+void HtmlView::Impl::handleClick(const QString& target, const QString& href)
 {
     ++clicks;
     bool handled = false;
-    if (q->OnHotSpotTargetClick)
-        q->OnHotSpotTargetClick(target, href, handled);
-    if (!handled && q->OnHotSpotClick)
-        q->OnHotSpotClick(href, handled);
+    if (q->onHotSpotTargetClick)
+        q->onHotSpotTargetClick(target, href, handled);
+    if (!handled && q->onHotSpotClick)
+        q->onHotSpotClick(href, handled);
     if (handled)
         return;
     if (router) {
@@ -241,9 +241,9 @@ void THtmlView::Impl::handleClick(const QString& target, const QString& href)
     load(resolved, true);
 }
 
-// ---------------------------------------------------------------------------- THtmlView
+// ---------------------------------------------------------------------------- HtmlView
 
-THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent), d_(std::make_unique<Impl>())
+HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent), d_(std::make_unique<Impl>())
 {
     d_->q = this;
     setOpenLinks(false);
@@ -265,15 +265,15 @@ THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent), d_(std::make_uniqu
     });
 }
 
-THtmlView::~THtmlView()
+HtmlView::~HtmlView()
 {
     // The lambdas below use d_, which dies before the base classes: cut them off first.
     QObject::disconnect(verticalScrollBar(), nullptr, this, nullptr);
     QObject::disconnect(this, nullptr, this, nullptr);
 }
 
-bool THtmlView::ViewImages() const { return d_->defaults.viewImages; }
-void THtmlView::setViewImages(bool on)
+bool HtmlView::viewImages() const { return d_->defaults.viewImages; }
+void HtmlView::setViewImages(bool on)
 {
     if (d_->defaults.viewImages == on)
         return;
@@ -281,27 +281,27 @@ void THtmlView::setViewImages(bool on)
     d_->relayout();
 }
 
-int THtmlView::HistoryMaxCount() const { return d_->history.maxCount(); }
-void THtmlView::setHistoryMaxCount(int count) { d_->history.setMaxCount(count); }
+int HtmlView::historyMaxCount() const { return d_->history.maxCount(); }
+void HtmlView::setHistoryMaxCount(int count) { d_->history.setMaxCount(count); }
 
-QString THtmlView::DefFontName() const { return d_->defaults.fontName; }
-void THtmlView::setDefFontName(const QString& name)
+QString HtmlView::defFontName() const { return d_->defaults.fontName; }
+void HtmlView::setDefFontName(const QString& name)
 {
     if (d_->defaults.fontName == name)
         return;
     d_->defaults.fontName = name;
     d_->relayout();
 }
-QString THtmlView::DefPreFontName() const { return d_->defaults.preFontName; }
-void THtmlView::setDefPreFontName(const QString& name)
+QString HtmlView::defPreFontName() const { return d_->defaults.preFontName; }
+void HtmlView::setDefPreFontName(const QString& name)
 {
     if (d_->defaults.preFontName == name)
         return;
     d_->defaults.preFontName = name;
     d_->relayout();
 }
-int THtmlView::DefFontSize() const { return d_->defaults.fontSize; }
-void THtmlView::setDefFontSize(int points)
+int HtmlView::defFontSize() const { return d_->defaults.fontSize; }
+void HtmlView::setDefFontSize(int points)
 {
     points = std::max(points, 1);
     if (d_->defaults.fontSize == points)
@@ -309,32 +309,32 @@ void THtmlView::setDefFontSize(int points)
     d_->defaults.fontSize = points;
     d_->relayout();
 }
-QColor THtmlView::DefFontColor() const { return d_->defaults.fontColor; }
-void THtmlView::setDefFontColor(const QColor& color)
+QColor HtmlView::defFontColor() const { return d_->defaults.fontColor; }
+void HtmlView::setDefFontColor(const QColor& color)
 {
     if (d_->defaults.fontColor == color)
         return;
     d_->defaults.fontColor = color;
     d_->relayout();
 }
-QColor THtmlView::DefHotSpotColor() const { return d_->defaults.hotSpotColor; }
-void THtmlView::setDefHotSpotColor(const QColor& color)
+QColor HtmlView::defHotSpotColor() const { return d_->defaults.hotSpotColor; }
+void HtmlView::setDefHotSpotColor(const QColor& color)
 {
     if (d_->defaults.hotSpotColor == color)
         return;
     d_->defaults.hotSpotColor = color;
     d_->relayout();
 }
-QColor THtmlView::DefBackground() const { return d_->defaults.background; }
-void THtmlView::setDefBackground(const QColor& color)
+QColor HtmlView::defBackground() const { return d_->defaults.background; }
+void HtmlView::setDefBackground(const QColor& color)
 {
     if (d_->defaults.background == color)
         return;
     d_->defaults.background = color;
     d_->applyDefaults();
 }
-bool THtmlView::NoSelect() const { return d_->defaults.noSelect; }
-void THtmlView::setNoSelect(bool on)
+bool HtmlView::noSelect() const { return d_->defaults.noSelect; }
+void HtmlView::setNoSelect(bool on)
 {
     d_->defaults.noSelect = on;
     setTextInteractionFlags(on ? (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard)
@@ -345,15 +345,15 @@ void THtmlView::setNoSelect(bool on)
         setTextCursor(c);
     }
 }
-QString THtmlView::BaseFolder() const { return d_->defaults.baseFolder; }
-void THtmlView::setBaseFolder(const QString& folder) { d_->defaults.baseFolder = folder; }
+QString HtmlView::baseFolder() const { return d_->defaults.baseFolder; }
+void HtmlView::setBaseFolder(const QString& folder) { d_->defaults.baseFolder = folder; }
 
-void THtmlView::LoadFromFile(const QString& name)
+void HtmlView::loadFromFile(const QString& name)
 {
     d_->load(name, true);
 }
 
-void THtmlView::LoadFromString(const QString& html, const QString& name)
+void HtmlView::loadFromString(const QString& html, const QString& name)
 {
     d_->busy(true);
     d_->saveHistoryPosition();
@@ -361,17 +361,17 @@ void THtmlView::LoadFromString(const QString& html, const QString& name)
     d_->busy(false);
 }
 
-void THtmlView::LoadFromBuffer(const QByteArray& data, const QString& name)
+void HtmlView::loadFromBuffer(const QByteArray& data, const QString& name)
 {
-    LoadFromString(html::decodeDocument(data), name);
+    loadFromString(html::decodeDocument(data), name);
 }
 
-void THtmlView::Reload()
+void HtmlView::reload()
 {
     if (d_->currentName.isEmpty() && d_->sourceText.isEmpty())
         return;
     d_->busy(true);
-    const int pos = Position();
+    const int pos = position();
     if (d_->fromRequest && !d_->currentName.isEmpty()) {
         QString error;
         const std::optional<QByteArray> data = d_->fetch(d_->currentName, error);
@@ -386,7 +386,7 @@ void THtmlView::Reload()
     d_->busy(false);
 }
 
-bool THtmlView::PositionTo(const QString& anchor)
+bool HtmlView::positionTo(const QString& anchor)
 {
     if (anchor.isEmpty())
         return false;
@@ -405,21 +405,21 @@ bool THtmlView::PositionTo(const QString& anchor)
     return true;
 }
 
-QString THtmlView::CurrentFile() const { return d_->currentName; }
-QString THtmlView::DocumentTitle() const { return d_->title; }
-QString THtmlView::ExpandName(const QString& relative) const
+QString HtmlView::currentFile() const { return d_->currentName; }
+QString HtmlView::documentTitle() const { return d_->title; }
+QString HtmlView::expandName(const QString& relative) const
 {
     return html::resolveName(d_->currentName, relative);
 }
 
-int THtmlView::Position() const
+int HtmlView::position() const
 {
     if (d_->pendingPosition >= 0)
         return d_->pendingPosition;
     return verticalScrollBar()->value();
 }
 
-void THtmlView::setPosition(int value)
+void HtmlView::setPosition(int value)
 {
     value = std::max(value, 0);
     document()->documentLayout()->documentSize(); // forces the layout and the scroll range
@@ -433,20 +433,20 @@ void THtmlView::setPosition(int value)
     }
 }
 
-int THtmlView::SelLength() const
+int HtmlView::selectionLength() const
 {
     const QTextCursor c = textCursor();
     return c.selectionEnd() - c.selectionStart();
 }
 
-QString THtmlView::SelText() const
+QString HtmlView::selectedText() const
 {
     return textCursor().selection().toPlainText();
 }
 
-int THtmlView::CopyToClipboard(int maxLength)
+int HtmlView::copyToClipboard(int maxLength)
 {
-    QString text = SelText();
+    QString text = selectedText();
     if (text.isEmpty())
         return 0;
     if (maxLength >= 0 && text.size() > maxLength)
@@ -455,12 +455,12 @@ int THtmlView::CopyToClipboard(int maxLength)
     return static_cast<int>(text.size());
 }
 
-void THtmlView::SelectAll()
+void HtmlView::selectAll()
 {
-    selectAll();
+    QTextBrowser::selectAll();
 }
 
-bool THtmlView::FindNext(const QString& text, bool matchCase)
+bool HtmlView::findNext(const QString& text, bool matchCase)
 {
     if (text.isEmpty())
         return false;
@@ -470,7 +470,7 @@ bool THtmlView::FindNext(const QString& text, bool matchCase)
     return find(text, flags);
 }
 
-void THtmlView::Print(QPrinter* printer, int fromPage, int toPage)
+void HtmlView::print(QPrinter* printer, int fromPage, int toPage)
 {
     if (!printer)
         return;
@@ -481,10 +481,10 @@ void THtmlView::Print(QPrinter* printer, int fromPage, int toPage)
     document()->print(printer);
 }
 
-int THtmlView::HistoryIndex() const { return d_->history.index(); }
-int THtmlView::HistoryCount() const { return d_->history.count(); }
+int HtmlView::historyIndex() const { return d_->history.index(); }
+int HtmlView::historyCount() const { return d_->history.count(); }
 
-void THtmlView::setHistoryIndex(int index)
+void HtmlView::setHistoryIndex(int index)
 {
     if (d_->history.empty())
         return;
@@ -499,17 +499,17 @@ void THtmlView::setHistoryIndex(int index)
         d_->load(file, false);
     setPosition(target.position);
     if (target.position == 0 && !anchor.isEmpty())
-        PositionTo(anchor);
+        positionTo(anchor);
     d_->busy(false);
 }
 
-bool THtmlView::GoBack() { return stepHistory(*this, 1); }
+bool HtmlView::goBack() { return stepHistory(*this, 1); }
 
-bool THtmlView::GoForward() { return stepHistory(*this, -1); }
+bool HtmlView::goForward() { return stepHistory(*this, -1); }
 
-void THtmlView::ClearHistory() { d_->history.clear(); }
+void HtmlView::clearHistory() { d_->history.clear(); }
 
-QStringList THtmlView::HistoryNames() const
+QStringList HtmlView::historyNames() const
 {
     QStringList out;
     for (int i = 0; i < d_->history.count(); ++i)
@@ -517,7 +517,7 @@ QStringList THtmlView::HistoryNames() const
     return out;
 }
 
-const html::MapArea* THtmlView::Impl::areaAt(QPoint pos) const
+const html::MapArea* HtmlView::Impl::areaAt(QPoint pos) const
 {
     if (maps.isEmpty())
         return nullptr;
@@ -574,7 +574,7 @@ const html::MapArea* THtmlView::Impl::areaAt(QPoint pos) const
     return nullptr;
 }
 
-QVariant THtmlView::loadResource(int type, const QUrl& name)
+QVariant HtmlView::loadResource(int type, const QUrl& name)
 {
     QString raw = urlText(name);
     if (const auto mapped = html::decodeMappedImage(name.toString(QUrl::FullyEncoded)))
@@ -584,16 +584,16 @@ QVariant THtmlView::loadResource(int type, const QUrl& name)
         if (!d_->defaults.viewImages)
             return hiddenPicture();
         QImage img;
-        if (OnBitmapRequest)
-            img = OnBitmapRequest(resolved);
-        if (img.isNull() && OnImageRequest) {
+        if (onBitmapRequest)
+            img = onBitmapRequest(resolved);
+        if (img.isNull() && onImageRequest) {
             try {
-                if (const std::optional<QByteArray> data = OnImageRequest(resolved))
+                if (const std::optional<QByteArray> data = onImageRequest(resolved))
                     img = decodeImage(*data);
             } catch (const std::exception&) {
                 img = QImage(); // errors while getting an image only cost the picture
             }
-        } else if (img.isNull() && !OnBitmapRequest && !OnStreamRequest) {
+        } else if (img.isNull() && !onBitmapRequest && !onStreamRequest) {
             // No host at all: pictures come from the file system like the documents.
             QString error;
             if (const std::optional<QByteArray> data = d_->fetch(resolved, error))
@@ -601,9 +601,9 @@ QVariant THtmlView::loadResource(int type, const QUrl& name)
         }
         if (img.isNull())
             return brokenPicture();
-        if (OnImageSize) {
+        if (onImageSize) {
             int w = img.width(), h = img.height();
-            OnImageSize(resolved, w, h);
+            onImageSize(resolved, w, h);
             if (w <= 0 && h > 0)
                 w = std::max(1, static_cast<int>(qint64(img.width()) * h / std::max(1, img.height())));
             else if (h <= 0 && w > 0)
@@ -622,31 +622,31 @@ QVariant THtmlView::loadResource(int type, const QUrl& name)
     return QVariant();
 }
 
-void THtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType)
+void HtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType)
 {
     // Everything goes through the request path; QTextBrowser's own loading is never used.
     if (!name.isEmpty())
-        LoadFromFile(urlText(name));
+        loadFromFile(urlText(name));
 }
 
-void THtmlView::Impl::setHover(const QString& href)
+void HtmlView::Impl::setHover(const QString& href)
 {
     // Hover is tracked here rather than through QTextBrowser's highlighting, so that leaving the
     // view while over a link is reported too.
     if (href == hoverHref)
         return;
     hoverHref = href;
-    if (!q->OnHotSpotTargetCovered)
+    if (!q->onHotSpotTargetCovered)
         return;
     if (href.isEmpty())
-        q->OnHotSpotTargetCovered(QString(), QString());
+        q->onHotSpotTargetCovered(QString(), QString());
     else if (auto link = html::decodeLink(href))
-        q->OnHotSpotTargetCovered(link->target, link->href);
+        q->onHotSpotTargetCovered(link->target, link->href);
     else
-        q->OnHotSpotTargetCovered(QString(), href);
+        q->onHotSpotTargetCovered(QString(), href);
 }
 
-void THtmlView::mouseMoveEvent(QMouseEvent* event)
+void HtmlView::mouseMoveEvent(QMouseEvent* event)
 {
     QTextBrowser::mouseMoveEvent(event);
     const QPoint pos = event->position().toPoint();
@@ -660,11 +660,11 @@ void THtmlView::mouseMoveEvent(QMouseEvent* event)
     }
     d_->overArea = area != nullptr;
     d_->setHover(href);
-    if (OnMouseMove)
-        OnMouseMove(this, event->modifiers(), event->position().toPoint());
+    if (onMouseMove)
+        onMouseMove(this, event->modifiers(), event->position().toPoint());
 }
 
-void THtmlView::mouseReleaseEvent(QMouseEvent* event)
+void HtmlView::mouseReleaseEvent(QMouseEvent* event)
 {
     const Qt::MouseButton button = event->button();
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -678,17 +678,17 @@ void THtmlView::mouseReleaseEvent(QMouseEvent* event)
             d_->handleClick(copy.target, copy.href);
         }
     }
-    if (OnMouseUp)
-        OnMouseUp(this, button, mods, pos);
+    if (onMouseUp)
+        onMouseUp(this, button, mods, pos);
 }
 
-void THtmlView::leaveEvent(QEvent* event)
+void HtmlView::leaveEvent(QEvent* event)
 {
     d_->setHover(QString());
     QTextBrowser::leaveEvent(event);
 }
 
-void THtmlView::mousePressEvent(QMouseEvent* event)
+void HtmlView::mousePressEvent(QMouseEvent* event)
 {
     Q_EMIT activated(this);
     if (event->button() == Qt::LeftButton)
@@ -696,28 +696,28 @@ void THtmlView::mousePressEvent(QMouseEvent* event)
     QTextBrowser::mousePressEvent(event);
 }
 
-void THtmlView::focusInEvent(QFocusEvent* event)
+void HtmlView::focusInEvent(QFocusEvent* event)
 {
     Q_EMIT activated(this);
     QTextBrowser::focusInEvent(event);
 }
 
-void THtmlView::contextMenuEvent(QContextMenuEvent* event)
+void HtmlView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu(event->pos());
     if (d_->inFrame) {
         auto text = [this](int id, const char* fallback) {
-            return OnTextLookup ? OnTextLookup(id) : QString::fromLatin1(fallback);
+            return onTextLookup ? onTextLookup(id) : QString::fromLatin1(fallback);
         };
         QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
         QAction* back = new QAction(text(100, "Back in Frame"), menu);
         QAction* fwd = new QAction(text(99, "Forward in Frame"), menu);
         back->setObjectName(QStringLiteral("backInFrame"));
         fwd->setObjectName(QStringLiteral("forwardInFrame"));
-        back->setEnabled(HistoryIndex() + 1 < HistoryCount());
-        fwd->setEnabled(HistoryIndex() > 0);
-        connect(back, &QAction::triggered, this, [this] { GoBack(); });
-        connect(fwd, &QAction::triggered, this, [this] { GoForward(); });
+        back->setEnabled(historyIndex() + 1 < historyCount());
+        fwd->setEnabled(historyIndex() > 0);
+        connect(back, &QAction::triggered, this, [this] { goBack(); });
+        connect(fwd, &QAction::triggered, this, [this] { goForward(); });
         menu->insertAction(first, back);
         menu->insertAction(first, fwd);
         if (first)

@@ -1,4 +1,4 @@
-// Internal state of THtmlView, shared with TFrameView (which feeds frames directly).
+// Internal state of HtmlView, shared with FrameView (which feeds frames directly).
 #pragma once
 
 #include "htmlsupport.h"
@@ -28,27 +28,27 @@ struct ViewDefaults {
 template <typename View>
 bool stepHistory(View& view, int step)
 {
-    const int target = view.HistoryIndex() + step;
-    if (target < 0 || target >= view.HistoryCount())
+    const int target = view.historyIndex() + step;
+    if (target < 0 || target >= view.historyCount())
         return false;
     view.setHistoryIndex(target);
     return true;
 }
 
-struct THtmlView::Impl {
+struct HtmlView::Impl {
     struct HistoryEntry {
         QString name; // document name, "#anchor" appended when the entry was an anchor jump
         int position = 0;
     };
 
-    THtmlView* q = nullptr;
+    HtmlView* q = nullptr;
     ViewDefaults defaults;
 
     QString currentName;  // document shown ("" for none)
     QString sourceText;   // the document as decoded (kept for re-layout)
     QString preparedHtml; // with links rewritten
     QString title;
-    bool fromRequest = false; // shown document came through a request (Reload asks again)
+    bool fromRequest = false; // shown document came through a request (reload asks again)
     int pendingPosition = -1; // scroll value to apply once the layout allows it
     html::HistoryList<HistoryEntry> history{0};
     int busyDepth = 0;
@@ -60,8 +60,8 @@ struct THtmlView::Impl {
     bool overArea = false; // the mouse is over a linked image-map area
     int clicks = 0;        // counts handled link clicks (a release that followed a link is done)
 
-    // Set by TFrameView: where an unhandled click goes (instead of loading into this view).
-    std::function<void(THtmlView* view, const QString& target, const QString& href)> router;
+    // Set by FrameView: where an unhandled click goes (instead of loading into this view).
+    std::function<void(HtmlView* view, const QString& target, const QString& href)> router;
     bool inFrame = false; // shows the frame menu items
 
     // Fetches document `name` (without anchor). On failure returns std::nullopt and sets `error`

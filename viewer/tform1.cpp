@@ -124,22 +124,22 @@ TForm1::~TForm1()
 
 void TForm1::makeVi()
 {
-    vi_ = new TFrameView(Panel3);
+    vi_ = new FrameView(Panel3);
     vi_->setObjectName(QStringLiteral("viewer"));
     vi_->setViewImages(true);
     vi_->setHistoryMaxCount(20);
     vi_->setDefFontSize(12);
     vi_->setDefFontName(QStringLiteral("Times New Roman"));
     vi_->setNoSelect(false);
-    vi_->OnStreamRequest = [this](const QString& name) { return viewerStreamRequest(name); };
-    vi_->OnImageRequest = [this](const QString& name) { return viewerImageRequest(name); };
-    vi_->OnHotSpotTargetClick = [this](const QString& t, const QString& u, bool& h) { hotSpotTargetClick(t, u, h); };
-    vi_->OnHotSpotTargetCovered = [this](const QString& t, const QString& u) { hotSpotCovered(t, u); };
-    vi_->OnProcessing = [this](bool busy) { ProcessingHandler(busy); };
-    vi_->OnMouseMove = [this](QWidget*, Qt::KeyboardModifiers, QPoint) {
-        if (!statusTimer_->isActive() && loaded_) setStatus(vi_->DocumentTitle());
+    vi_->onStreamRequest = [this](const QString& name) { return viewerStreamRequest(name); };
+    vi_->onImageRequest = [this](const QString& name) { return viewerImageRequest(name); };
+    vi_->onHotSpotTargetClick = [this](const QString& t, const QString& u, bool& h) { hotSpotTargetClick(t, u, h); };
+    vi_->onHotSpotTargetCovered = [this](const QString& t, const QString& u) { hotSpotCovered(t, u); };
+    vi_->onProcessing = [this](bool busy) { ProcessingHandler(busy); };
+    vi_->onMouseMove = [this](QWidget*, Qt::KeyboardModifiers, QPoint) {
+        if (!statusTimer_->isActive() && loaded_) setStatus(vi_->documentTitle());
     };
-    vi_->OnTextLookup = [this](int id) { return obs(id); };
+    vi_->onTextLookup = [this](int id) { return obs(id); };
 }
 
 void TForm1::buildToolbar()
@@ -194,20 +194,20 @@ void TForm1::buildMenus()
     N2 = Edit1->addSeparator();
     N2->setObjectName(QStringLiteral("N2"));
     action(Edit1, SelectAllItem, "SelectAllItem");
-    connect(Edit1, &QMenu::aboutToShow, this, [this] { CopyItem->setEnabled(vi_->SelLength() > 0); });
-    connect(CopyItem, &QAction::triggered, this, [this] { vi_->CopyToClipboard(); });
-    connect(SelectAllItem, &QAction::triggered, this, [this] { vi_->SelectAll(); });
+    connect(Edit1, &QMenu::aboutToShow, this, [this] { CopyItem->setEnabled(vi_->selectionLength() > 0); });
+    connect(CopyItem, &QAction::triggered, this, [this] { vi_->copyToClipboard(); });
+    connect(SelectAllItem, &QAction::triggered, this, [this] { vi_->selectAll(); });
 
     menu(Navigate1, "Navigate1");
     action(Navigate1, GoHome1, "GoHome1");
     action(Navigate1, GoBack1, "GoBack1");
     connect(GoHome1, &QAction::triggered, this, &TForm1::HomeButtonClick);
-    connect(GoBack1, &QAction::triggered, this, [this] { vi_->GoBack(); });
+    connect(GoBack1, &QAction::triggered, this, [this] { vi_->goBack(); });
 
     menu(Options1, "Options1");
     action(Options1, ShowImages, "ShowImages")->setCheckable(true);
-    ShowImages->setChecked(vi_->ViewImages());
-    connect(ShowImages, &QAction::toggled, this, [this](bool on) { vi_->setViewImages(on); vi_->Reload(); });
+    ShowImages->setChecked(vi_->viewImages());
+    connect(ShowImages, &QAction::toggled, this, [this](bool on) { vi_->setViewImages(on); vi_->reload(); });
     FontSize1 = Options1->addMenu(QString());
     FontSize1->setObjectName(QStringLiteral("FontSize1"));
     action(FontSize1, FontP1, "FontP1")->setShortcut(QKeySequence(Qt::Key_F4));
@@ -223,7 +223,7 @@ void TForm1::buildMenus()
         for (const std::string& n : index_.servedNames()) {
             const std::string part = memberFileNamePart(n);
             if (part == "help.htm" || part == "help.html") {
-                vi_->LoadFromFile(QString::fromStdString(part));
+                vi_->loadFromFile(QString::fromStdString(part));
                 return;
             }
         }
@@ -322,7 +322,7 @@ bool TForm1::OpenPublication()
     for (const QString& m : pub_.fontMessages) showMessage(QMessageBox::Information, m);
     applyPublication();
     if (!screenshotPath_.isEmpty()) screenshotArmed_ = true;
-    vi_->LoadFromFile(fileNamePart(pub_.options.home));
+    vi_->loadFromFile(fileNamePart(pub_.options.home));
     return true;
 }
 
@@ -495,12 +495,12 @@ void TForm1::ProcessingHandler(bool busy)
         Open1->setEnabled(false);
         return;
     }
-    backbutton->setEnabled(loaded_ && vi_->HistoryCount() - 1 > vi_->HistoryIndex());
+    backbutton->setEnabled(loaded_ && vi_->historyCount() - 1 > vi_->historyIndex());
     for (QWidget* b : buttons) b->setEnabled(loaded_);
     for (QAction* a : actions) a->setEnabled(loaded_);
     homebutton->setEnabled(loaded_);
     Open1->setEnabled(true);
-    if (loaded_) setStatus(vi_->DocumentTitle());
+    if (loaded_) setStatus(vi_->documentTitle());
     if (waitCursor_) {
         QApplication::restoreOverrideCursor();
         waitCursor_ = false;
@@ -513,21 +513,21 @@ void TForm1::ProcessingHandler(bool busy)
 
 void TForm1::HomeButtonClick()
 {
-    vi_->LoadFromFile(pub_.options.dir + fileNamePart(pub_.options.home));
+    vi_->loadFromFile(pub_.options.dir + fileNamePart(pub_.options.home));
 }
 
 void TForm1::BackClick()
 {
-    if (!vi_->GoBack()) QApplication::beep();
+    if (!vi_->goBack()) QApplication::beep();
 }
 
 void TForm1::fuenteSIze(const QString& componentName)
 {
     const bool decrease = componentName == QLatin1String("FontMBtn") || componentName == QLatin1String("FontM1");
-    const int size = vi_->DefFontSize() + (decrease ? -1 : 1);
+    const int size = vi_->defFontSize() + (decrease ? -1 : 1);
     if (size < 7 || size > 30) QApplication::beep();
     else vi_->setDefFontSize(size);
-    vi_->Reload();
+    vi_->reload();
 }
 
 void TForm1::showAbout()

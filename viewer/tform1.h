@@ -26,7 +26,7 @@ class QMenu;
 class QToolButton;
 
 namespace ql {
-class TFrameView;
+class FrameView;
 }
 
 namespace ql::viewer {
@@ -70,7 +70,7 @@ public:
     void setScreenshotOnLoad(const QString& path) { screenshotPath_ = path; }
 
     // --- State for tests and other windows ---
-    TFrameView* viewer() const { return vi_; }
+    FrameView* viewer() const { return vi_; }
     const MemberIndex& members() const { return index_; }
     const LoadedPublication& publication() const { return pub_; }
     const ViewerOptions& options() const { return pub_.options; }
@@ -128,7 +128,7 @@ private:
     bool screenshotArmed_ = false;
 
     // Widgets.
-    TFrameView* vi_ = nullptr;
+    FrameView* vi_ = nullptr;
     QWidget* Panel1 = nullptr;  // status bar
     QLabel* statusText_ = nullptr;
     QWidget* Panel2 = nullptr;  // toolbar

@@ -45,7 +45,7 @@ TFontForm::TFontForm(QWidget* parent)
     setObjectName(QStringLiteral("FontForm"));
     setWindowTitle(QStringLiteral("Edit Default Font and Colors"));
 
-    FontViewer = new ql::THtmlView(this);
+    FontViewer = new ql::HtmlView(this);
     FontViewer->setObjectName(QStringLiteral("FontViewer"));
     FontViewer->setViewImages(false);
     FontViewer->setNoSelect(true);
@@ -53,7 +53,7 @@ TFontForm::TFontForm(QWidget* parent)
     FontViewer->setDefFontName(QStringLiteral("Times New Roman"));
     FontViewer->setMinimumSize(260, 200);
     // The sample's link goes nowhere.
-    FontViewer->OnHotSpotClick = [](const QString&, bool& handled) { handled = true; };
+    FontViewer->onHotSpotClick = [](const QString&, bool& handled) { handled = true; };
 
     FontColorGrid = new TColorGrid(this);
     FontColorGrid->setObjectName(QStringLiteral("FontColorGrid"));
@@ -145,7 +145,7 @@ TFontForm::TFontForm(QWidget* parent)
     setHotSpotColor(hotSpotColor_);
     setBackground(kBtnFace);
     setFontSize(fontSize_);
-    FontViewer->LoadFromString(sampleHtml());
+    FontViewer->loadFromString(sampleHtml());
 }
 
 void TFontForm::setFontName(const QString& name)

@@ -14,7 +14,7 @@ class QPushButton;
 class QSpinBox;
 
 namespace ql {
-class THtmlView;
+class HtmlView;
 }
 
 namespace ql::author {
@@ -51,7 +51,7 @@ public:
     void FormShow();
     void ResetButtonClick();
 
-    ql::THtmlView* FontViewer = nullptr;
+    ql::HtmlView* FontViewer = nullptr;
     TColorGrid* FontColorGrid = nullptr;
     TColorGrid* HotSpotColorGrid = nullptr;
     QSpinBox* FontSizeEdit = nullptr;

@@ -26,7 +26,7 @@ TPreviewForm::TPreviewForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("PreviewWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    viewer = new ql::TFrameView(this);
+    viewer = new ql::FrameView(this);
     viewer->setObjectName(QStringLiteral("PreviewViewer"));
     const auto read = [this](const QString& name) -> std::optional<QByteArray> {
         QFile file(QFileInfo(name).isAbsolute() ? name : folder + u'/' + name);
@@ -34,8 +34,8 @@ TPreviewForm::TPreviewForm(QWidget* parent)
             return std::nullopt;
         return file.readAll();
     };
-    viewer->OnStreamRequest = read;
-    viewer->OnImageRequest = read;
+    viewer->onStreamRequest = read;
+    viewer->onImageRequest = read;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(viewer);
@@ -67,7 +67,7 @@ TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QStrin
         if (mainForm)
             mainForm->addChild(g_preview);
     }
-    ql::TFrameView* view = g_preview->viewer;
+    ql::FrameView* view = g_preview->viewer;
     view->setDefFontColor(colorFromStored(defaults.fontColor));
     view->setDefHotSpotColor(colorFromStored(defaults.linkColor));
     view->setDefBackground(colorFromStored(defaults.backColor));
@@ -80,16 +80,16 @@ TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QStrin
     g_preview->folder = info.absolutePath();
     view->setViewImages(true);
     if (kind == 0) {
-        view->LoadFromFile(info.fileName());
+        view->loadFromFile(info.fileName());
     } else if (kind == 2) {
         QFile text(native);
         QString body;
         if (text.open(QIODevice::ReadOnly))
             body = QString::fromLocal8Bit(text.readAll()).toHtmlEscaped();
-        view->LoadFromString(QStringLiteral("<pre>") + body + QStringLiteral("</pre>"),
+        view->loadFromString(QStringLiteral("<pre>") + body + QStringLiteral("</pre>"),
                              info.fileName());
     } else {
-        view->LoadFromString(QStringLiteral("<img src=\"") + info.fileName().toHtmlEscaped()
+        view->loadFromString(QStringLiteral("<img src=\"") + info.fileName().toHtmlEscaped()
                                  + QStringLiteral("\">"),
                              info.fileName());
     }

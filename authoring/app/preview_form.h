@@ -8,7 +8,7 @@
 #include "options.h"
 
 namespace ql {
-class TFrameView;
+class FrameView;
 }
 
 namespace ql::author {
@@ -20,7 +20,7 @@ class TPreviewForm : public QWidget {
 public:
     explicit TPreviewForm(QWidget* parent = nullptr);
     // Documents and images are read from the previewed file's folder.
-    ql::TFrameView* viewer = nullptr;
+    ql::FrameView* viewer = nullptr;
     QString folder;
 };
 

@@ -147,7 +147,7 @@ Tpublication::Tpublication(TMainForm* mainForm)
     connect(TabSet1, &QTabBar::currentChanged, this, &Tpublication::TabSet1Click);
 
     applyOptions(project_.options);
-    Viewer->LoadFromString(sampleHtml());
+    Viewer->loadFromString(sampleHtml());
     setMinimumSize(300, 400);
     resize(300, 400);
     if (main_)
@@ -261,13 +261,13 @@ QWidget* Tpublication::buildInterfacePage()
     colorbtn->setObjectName(QStringLiteral("colorbtn"));
     colorbtn->setToolTip(text(107));
 
-    Viewer = new ql::THtmlView(page);
+    Viewer = new ql::HtmlView(page);
     Viewer->setObjectName(QStringLiteral("Viewer"));
     Viewer->setViewImages(false);
     Viewer->setHistoryMaxCount(0);
     Viewer->setDefFontName(QStringLiteral("Times New Roman"));
     Viewer->setDefPreFontName(QStringLiteral("Courier New"));
-    Viewer->OnHotSpotClick = [](const QString&, bool& handled) { handled = true; };
+    Viewer->onHotSpotClick = [](const QString&, bool& handled) { handled = true; };
 
     auto* switches = new QGridLayout;
     switches->addWidget(_open, 0, 0);

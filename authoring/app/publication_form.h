@@ -26,7 +26,7 @@ class QToolButton;
 class QTreeWidget;
 
 namespace ql {
-class THtmlView;
+class HtmlView;
 }
 
 namespace ql::author {
@@ -125,7 +125,7 @@ public:
     QLineEdit* ewelcome = nullptr;
     QComboBox* CLan = nullptr;
     QPushButton* colorbtn = nullptr;
-    ql::THtmlView* Viewer = nullptr;
+    ql::HtmlView* Viewer = nullptr;
 
     QRadioButton* CFullS = nullptr;
     QRadioButton* CBS = nullptr;

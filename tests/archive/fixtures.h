@@ -1,36 +1,18 @@
-// Helpers shared by the archive tests: a private temporary folder, byte helpers and a builder
-// for hand-made (also damaged or hostile) archives.
+// Helpers shared by the archive tests: text-like bytes, little-endian fields and a builder for
+// hand-made (also damaged or hostile) archives. Folders and file bytes come from tests/support.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive/archive.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace qltest {
 
-using Bytes = std::vector<std::uint8_t>;
-
 inline constexpr std::int32_t kKey = 51736284;
-
-using ::TempDir;
-
-inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-inline Bytes randomBytes(std::size_t n, unsigned seed = 1) {
-    std::mt19937 gen(seed);
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<std::uint8_t>(gen());
-    return b;
-}
 
 inline Bytes textBytes(std::size_t n) {
     static const std::string words = "the quick brown fox jumps over the lazy dog <p>garden</p> ";
@@ -43,16 +25,6 @@ inline std::uint32_t byteSum(const Bytes& b) {
     std::uint32_t s = 0;
     for (auto x : b) s += x;
     return s;
-}
-
-inline Bytes readFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& p, const Bytes& b) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 inline void put32(Bytes& b, std::size_t at, std::uint32_t v) {

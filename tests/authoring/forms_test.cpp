@@ -95,7 +95,7 @@ TEST_F(FormsTest, FontFormBackgroundListAndGetters)
 
     // A font that is not installed: the sample still asks for it, the getter says "System".
     form.setFontName(QStringLiteral("No Such Font Anywhere"));
-    EXPECT_EQ(form.FontViewer->DefFontName(), QStringLiteral("No Such Font Anywhere"));
+    EXPECT_EQ(form.FontViewer->defFontName(), QStringLiteral("No Such Font Anywhere"));
     const bool hasSystem = QFontDatabase::families().contains(QStringLiteral("System"));
     if (!hasSystem) {
         EXPECT_EQ(form.fontName(), QStringLiteral("System"));

@@ -1,4 +1,4 @@
-// Widget tests of THtmlView and TFrameView on the offscreen platform: documents and images come
+// Widget tests of HtmlView and FrameView on the offscreen platform: documents and images come
 // from an in-memory host, links are clicked with the mouse.
 #include "frameview.h"
 #include "htmlview.h"
@@ -23,8 +23,8 @@
 #include <random>
 #include <stdexcept>
 
-using ql::TFrameView;
-using ql::THtmlView;
+using ql::FrameView;
+using ql::HtmlView;
 
 namespace {
 
@@ -39,7 +39,7 @@ struct Host {
     template <typename View>
     void attach(View& v)
     {
-        v.OnStreamRequest = [this](const QString& n) -> std::optional<QByteArray> {
+        v.onStreamRequest = [this](const QString& n) -> std::optional<QByteArray> {
             docRequests << n;
             if (n == QLatin1String("broken.htm"))
                 throw std::runtime_error("checksum error in broken.htm");
@@ -48,14 +48,14 @@ struct Host {
                 return std::nullopt;
             return it->second;
         };
-        v.OnImageRequest = [this](const QString& n) -> std::optional<QByteArray> {
+        v.onImageRequest = [this](const QString& n) -> std::optional<QByteArray> {
             imageRequests << n;
             auto it = images.find(n);
             if (it == images.end())
                 return std::nullopt;
             return it->second;
         };
-        v.OnProcessing = [this](bool busy) { events << (busy ? QStringLiteral("busy") : QStringLiteral("idle")); };
+        v.onProcessing = [this](bool busy) { events << (busy ? QStringLiteral("busy") : QStringLiteral("idle")); };
     }
 };
 
@@ -71,7 +71,7 @@ QByteArray pngBytes(int w, int h, QColor color = Qt::red)
 }
 
 // Position (viewport coordinates) of the middle of the link whose text is `text`.
-std::optional<QPoint> linkPoint(THtmlView* v, const QString& text)
+std::optional<QPoint> linkPoint(HtmlView* v, const QString& text)
 {
     QCoreApplication::processEvents(); // new frames are shown and laid out by queued events
     for (QTextBlock b = v->document()->begin(); b.isValid(); b = b.next()) {
@@ -93,7 +93,7 @@ std::optional<QPoint> linkPoint(THtmlView* v, const QString& text)
     return std::nullopt;
 }
 
-bool clickLink(THtmlView* v, const QString& text)
+bool clickLink(HtmlView* v, const QString& text)
 {
     const auto p = linkPoint(v, text);
     if (!p)
@@ -103,7 +103,7 @@ bool clickLink(THtmlView* v, const QString& text)
     return true;
 }
 
-QString plainText(THtmlView* v) { return v ? v->document()->toPlainText() : QString(); }
+QString plainText(HtmlView* v) { return v ? v->document()->toPlainText() : QString(); }
 
 const char* kBook =
     "<html><head><title>Book</title></head>"
@@ -150,31 +150,31 @@ protected:
 
     void loadBook()
     {
-        view.LoadFromFile(QStringLiteral("book.htm"));
+        view.loadFromFile(QStringLiteral("book.htm"));
         QCoreApplication::processEvents();
     }
 
     Host host;
-    TFrameView view;
+    FrameView view;
 };
 
 TEST_F(FrameViewTest, FrameSetDocumentBecomesNamedFrames)
 {
     loadBook();
-    EXPECT_TRUE(view.IsFrameSet());
-    EXPECT_EQ(view.FrameNames(), (QStringList{"toc", "head", "main"}));
-    EXPECT_EQ(view.DocumentTitle(), QStringLiteral("Book"));
-    EXPECT_EQ(view.CurrentFile(), QStringLiteral("book.htm"));
+    EXPECT_TRUE(view.isFrameSet());
+    EXPECT_EQ(view.frameNames(), (QStringList{"toc", "head", "main"}));
+    EXPECT_EQ(view.documentTitle(), QStringLiteral("Book"));
+    EXPECT_EQ(view.currentFile(), QStringLiteral("book.htm"));
     EXPECT_TRUE(host.docRequests.contains(QStringLiteral("sub/start.htm")));
-    ASSERT_NE(view.FrameViewer(QStringLiteral("MAIN")), nullptr); // names match ignoring case
-    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("sub/start.htm"));
-    EXPECT_TRUE(plainText(view.FrameViewer(QStringLiteral("head"))).contains(QStringLiteral("Header")));
-    EXPECT_EQ(view.ActiveViewer(), nullptr); // no frame clicked yet
-    EXPECT_EQ(view.MainViewer(), nullptr);
+    ASSERT_NE(view.frameView(QStringLiteral("MAIN")), nullptr); // names match ignoring case
+    EXPECT_EQ(view.frameView(QStringLiteral("main"))->currentFile(), QStringLiteral("sub/start.htm"));
+    EXPECT_TRUE(plainText(view.frameView(QStringLiteral("head"))).contains(QStringLiteral("Header")));
+    EXPECT_EQ(view.activeView(), nullptr); // no frame clicked yet
+    EXPECT_EQ(view.mainView(), nullptr);
 
     // The outer set is split 150 / rest, the inner one 25% / rest.
-    auto* toc = view.FrameViewer(QStringLiteral("toc"));
-    auto* head = view.FrameViewer(QStringLiteral("head"));
+    auto* toc = view.frameView(QStringLiteral("toc"));
+    auto* head = view.frameView(QStringLiteral("head"));
     EXPECT_NEAR(toc->parentWidget()->width(), 150, 2);
     EXPECT_NEAR(head->parentWidget()->height(), 600 / 4, 3);
 
@@ -182,7 +182,7 @@ TEST_F(FrameViewTest, FrameSetDocumentBecomesNamedFrames)
     EXPECT_EQ(host.events, (QStringList{"busy", "idle"}));
 
     QTest::mouseClick(toc->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    EXPECT_EQ(view.ActiveViewer(), toc);
+    EXPECT_EQ(view.activeView(), toc);
 }
 
 TEST_F(FrameViewTest, LinkTargetsChooseTheFrame)
@@ -201,17 +201,17 @@ TEST_F(FrameViewTest, LinkTargetsChooseTheFrame)
     };
     for (const Case& c : cases) {
         loadBook();
-        ASSERT_TRUE(clickLink(view.FrameViewer(QStringLiteral("toc")), QString::fromUtf8(c.link))) << c.link;
+        ASSERT_TRUE(clickLink(view.frameView(QStringLiteral("toc")), QString::fromUtf8(c.link))) << c.link;
         const QString doc = QString::fromUtf8(c.document);
         if (*c.frame) {
-            EXPECT_TRUE(view.IsFrameSet()) << c.link;
-            ASSERT_NE(view.FrameViewer(QString::fromUtf8(c.frame)), nullptr) << c.link;
-            EXPECT_EQ(view.FrameViewer(QString::fromUtf8(c.frame))->CurrentFile(), doc) << c.link;
+            EXPECT_TRUE(view.isFrameSet()) << c.link;
+            ASSERT_NE(view.frameView(QString::fromUtf8(c.frame)), nullptr) << c.link;
+            EXPECT_EQ(view.frameView(QString::fromUtf8(c.frame))->currentFile(), doc) << c.link;
         } else {
-            EXPECT_FALSE(view.IsFrameSet()) << c.link;
-            EXPECT_EQ(view.CurrentFile(), doc) << c.link;
-            ASSERT_NE(view.MainViewer(), nullptr);
-            EXPECT_TRUE(plainText(view.MainViewer()).contains(QStringLiteral("Page"))) << c.link;
+            EXPECT_FALSE(view.isFrameSet()) << c.link;
+            EXPECT_EQ(view.currentFile(), doc) << c.link;
+            ASSERT_NE(view.mainView(), nullptr);
+            EXPECT_TRUE(plainText(view.mainView()).contains(QStringLiteral("Page"))) << c.link;
         }
     }
 }
@@ -225,13 +225,13 @@ TEST_F(FrameViewTest, LoadTargetFromFileUsesNamedFrameOrWholeView)
                  {"_parent", false}, {"nowhere", false}};
     for (const Case& c : cases) {
         loadBook();
-        view.LoadTargetFromFile(QStringLiteral("p2.htm"), QString::fromUtf8(c.target));
+        view.loadTargetFromFile(QStringLiteral("p2.htm"), QString::fromUtf8(c.target));
         if (c.intoMain) {
-            ASSERT_TRUE(view.IsFrameSet()) << c.target;
-            EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p2.htm"));
+            ASSERT_TRUE(view.isFrameSet()) << c.target;
+            EXPECT_EQ(view.frameView(QStringLiteral("main"))->currentFile(), QStringLiteral("p2.htm"));
         } else {
-            EXPECT_FALSE(view.IsFrameSet()) << c.target;
-            EXPECT_EQ(view.CurrentFile(), QStringLiteral("p2.htm")) << c.target;
+            EXPECT_FALSE(view.isFrameSet()) << c.target;
+            EXPECT_EQ(view.currentFile(), QStringLiteral("p2.htm")) << c.target;
         }
     }
 }
@@ -239,26 +239,26 @@ TEST_F(FrameViewTest, LoadTargetFromFileUsesNamedFrameOrWholeView)
 TEST_F(FrameViewTest, NestedFrameSetInAFrameAndParentTarget)
 {
     QStringList nested;
-    view.OnFrameSetLoaded = [&](const QString& frame, const QString& name) { nested << frame + "=" + name; };
+    view.onFrameSetLoaded = [&](const QString& frame, const QString& name) { nested << frame + "=" + name; };
     loadBook();
-    view.LoadTargetFromFile(QStringLiteral("inner.htm"), QStringLiteral("main"));
+    view.loadTargetFromFile(QStringLiteral("inner.htm"), QStringLiteral("main"));
     EXPECT_EQ(nested, QStringList{"main=inner.htm"});
-    EXPECT_EQ(view.FrameNames(), (QStringList{"toc", "head", "main", "left", "right"}));
-    EXPECT_EQ(view.FrameViewer(QStringLiteral("main")), nullptr); // the frame now holds a set
+    EXPECT_EQ(view.frameNames(), (QStringList{"toc", "head", "main", "left", "right"}));
+    EXPECT_EQ(view.frameView(QStringLiteral("main")), nullptr); // the frame now holds a set
     // "_parent" from inside the nested set replaces the frame that holds it.
-    ASSERT_TRUE(clickLink(view.FrameViewer(QStringLiteral("left")), QStringLiteral("Up")));
-    ASSERT_NE(view.FrameViewer(QStringLiteral("main")), nullptr);
-    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("up.htm"));
-    EXPECT_EQ(view.FrameViewer(QStringLiteral("left")), nullptr);
+    ASSERT_TRUE(clickLink(view.frameView(QStringLiteral("left")), QStringLiteral("Up")));
+    ASSERT_NE(view.frameView(QStringLiteral("main")), nullptr);
+    EXPECT_EQ(view.frameView(QStringLiteral("main"))->currentFile(), QStringLiteral("up.htm"));
+    EXPECT_EQ(view.frameView(QStringLiteral("left")), nullptr);
 }
 
 TEST_F(FrameViewTest, SelfReferencingFrameSetStops)
 {
     host.docs["loop.htm"] = "<frameset cols=\"*,*\"><frame name=a src=\"loop.htm\"><frame name=b src=\"loop.htm\"></frameset>";
     int sets = 0;
-    view.OnFrameSetLoaded = [&](const QString&, const QString&) { ++sets; };
-    view.LoadFromFile(QStringLiteral("loop.htm"));
-    EXPECT_TRUE(view.IsFrameSet());
+    view.onFrameSetLoaded = [&](const QString&, const QString&) { ++sets; };
+    view.loadFromFile(QStringLiteral("loop.htm"));
+    EXPECT_TRUE(view.isFrameSet());
     EXPECT_LT(host.docRequests.size(), 600);
     EXPECT_GT(sets, 0);
 }
@@ -266,29 +266,29 @@ TEST_F(FrameViewTest, SelfReferencingFrameSetStops)
 TEST_F(FrameViewTest, ClickEventsCarryTargetAndUrlAndHandledStopsNavigation)
 {
     QStringList clicks;
-    view.OnHotSpotTargetClick = [&](const QString& target, const QString& url, bool& handled) {
+    view.onHotSpotTargetClick = [&](const QString& target, const QString& url, bool& handled) {
         clicks << target + "|" + url;
         handled = url == QLatin1String("print");
     };
     loadBook();
-    auto* toc = view.FrameViewer(QStringLiteral("toc"));
+    auto* toc = view.frameView(QStringLiteral("toc"));
     host.docRequests.clear();
     ASSERT_TRUE(clickLink(toc, QStringLiteral("DoPrint")));
     EXPECT_EQ(clicks, QStringList{"|print"});
     EXPECT_TRUE(host.docRequests.isEmpty());
-    EXPECT_EQ(toc->CurrentFile(), QStringLiteral("toc.htm"));
+    EXPECT_EQ(toc->currentFile(), QStringLiteral("toc.htm"));
 
     ASSERT_TRUE(clickLink(toc, QStringLiteral("ToMain")));
     EXPECT_EQ(clicks.last(), QStringLiteral("main|p1.htm"));
-    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p1.htm"));
+    EXPECT_EQ(view.frameView(QStringLiteral("main"))->currentFile(), QStringLiteral("p1.htm"));
 }
 
 TEST_F(FrameViewTest, HoverReportsTargetAndUrlAndEmptyOnLeave)
 {
     QStringList covered;
-    view.OnHotSpotTargetCovered = [&](const QString& t, const QString& u) { covered << t + "|" + u; };
+    view.onHotSpotTargetCovered = [&](const QString& t, const QString& u) { covered << t + "|" + u; };
     loadBook();
-    auto* toc = view.FrameViewer(QStringLiteral("toc"));
+    auto* toc = view.frameView(QStringLiteral("toc"));
     const auto p = linkPoint(toc, QStringLiteral("ToMain"));
     ASSERT_TRUE(p.has_value());
     QTest::mouseMove(toc->viewport(), *p);
@@ -308,45 +308,45 @@ TEST_F(FrameViewTest, HoverReportsTargetAndUrlAndEmptyOnLeave)
 TEST_F(FrameViewTest, HistoryRestoresFramesAndPositions)
 {
     loadBook();
-    auto* toc = view.FrameViewer(QStringLiteral("toc"));
+    auto* toc = view.frameView(QStringLiteral("toc"));
     ASSERT_TRUE(clickLink(toc, QStringLiteral("ToMain")));      // main: p1
-    view.LoadTargetFromFile(QStringLiteral("sub/more.htm"), QStringLiteral("main"));
-    EXPECT_EQ(view.HistoryCount(), 3);
-    EXPECT_EQ(view.HistoryIndex(), 0);
+    view.loadTargetFromFile(QStringLiteral("sub/more.htm"), QStringLiteral("main"));
+    EXPECT_EQ(view.historyCount(), 3);
+    EXPECT_EQ(view.historyIndex(), 0);
 
     // The frame keeps its own list too ("Back in Frame"), without touching the whole view's.
-    THtmlView* mainFrame = view.FrameViewer(QStringLiteral("main"));
-    EXPECT_EQ(mainFrame->HistoryNames(), (QStringList{"sub/more.htm", "p1.htm", "sub/start.htm"}));
-    EXPECT_TRUE(mainFrame->GoBack());
-    EXPECT_EQ(mainFrame->CurrentFile(), QStringLiteral("p1.htm"));
-    EXPECT_TRUE(mainFrame->GoForward());
-    EXPECT_EQ(mainFrame->CurrentFile(), QStringLiteral("sub/more.htm"));
-    EXPECT_EQ(view.HistoryIndex(), 0);
+    HtmlView* mainFrame = view.frameView(QStringLiteral("main"));
+    EXPECT_EQ(mainFrame->historyNames(), (QStringList{"sub/more.htm", "p1.htm", "sub/start.htm"}));
+    EXPECT_TRUE(mainFrame->goBack());
+    EXPECT_EQ(mainFrame->currentFile(), QStringLiteral("p1.htm"));
+    EXPECT_TRUE(mainFrame->goForward());
+    EXPECT_EQ(mainFrame->currentFile(), QStringLiteral("sub/more.htm"));
+    EXPECT_EQ(view.historyIndex(), 0);
 
-    EXPECT_TRUE(view.GoBack());
-    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p1.htm"));
-    EXPECT_EQ(view.HistoryIndex(), 1);
-    EXPECT_TRUE(view.GoBack());
-    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("sub/start.htm"));
-    EXPECT_FALSE(view.GoBack());
-    EXPECT_TRUE(view.GoForward());
-    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p1.htm"));
+    EXPECT_TRUE(view.goBack());
+    EXPECT_EQ(view.frameView(QStringLiteral("main"))->currentFile(), QStringLiteral("p1.htm"));
+    EXPECT_EQ(view.historyIndex(), 1);
+    EXPECT_TRUE(view.goBack());
+    EXPECT_EQ(view.frameView(QStringLiteral("main"))->currentFile(), QStringLiteral("sub/start.htm"));
+    EXPECT_FALSE(view.goBack());
+    EXPECT_TRUE(view.goForward());
+    EXPECT_EQ(view.frameView(QStringLiteral("main"))->currentFile(), QStringLiteral("p1.htm"));
 
     // Leaving the frame set for a single page and coming back rebuilds the frames as they were.
-    view.LoadFromFile(QStringLiteral("p3.htm"));
-    EXPECT_FALSE(view.IsFrameSet());
-    EXPECT_TRUE(view.GoBack());
-    ASSERT_TRUE(view.IsFrameSet());
-    EXPECT_EQ(view.FrameViewer(QStringLiteral("main"))->CurrentFile(), QStringLiteral("p1.htm"));
+    view.loadFromFile(QStringLiteral("p3.htm"));
+    EXPECT_FALSE(view.isFrameSet());
+    EXPECT_TRUE(view.goBack());
+    ASSERT_TRUE(view.isFrameSet());
+    EXPECT_EQ(view.frameView(QStringLiteral("main"))->currentFile(), QStringLiteral("p1.htm"));
 
 }
 
 TEST_F(FrameViewTest, FrameMenuGoesBackInTheFrameWithLookedUpTexts)
 {
-    view.OnTextLookup = [](int id) { return QStringLiteral("text %1").arg(id); };
+    view.onTextLookup = [](int id) { return QStringLiteral("text %1").arg(id); };
     loadBook();
-    view.LoadTargetFromFile(QStringLiteral("p1.htm"), QStringLiteral("main"));
-    THtmlView* main = view.FrameViewer(QStringLiteral("main"));
+    view.loadTargetFromFile(QStringLiteral("p1.htm"), QStringLiteral("main"));
+    HtmlView* main = view.frameView(QStringLiteral("main"));
     QStringList captions;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -361,7 +361,7 @@ TEST_F(FrameViewTest, FrameMenuGoesBackInTheFrameWithLookedUpTexts)
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), main->viewport()->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(main->viewport(), &event);
     EXPECT_EQ(captions, (QStringList{"backInFrame=text 100", "forwardInFrame=text 99"}));
-    EXPECT_EQ(main->CurrentFile(), QStringLiteral("sub/start.htm"));
+    EXPECT_EQ(main->currentFile(), QStringLiteral("sub/start.htm"));
 }
 
 TEST_F(FrameViewTest, WholeViewHistoryKeepsScrollPosition)
@@ -370,40 +370,40 @@ TEST_F(FrameViewTest, WholeViewHistoryKeepsScrollPosition)
     for (int i = 0; i < 300; ++i)
         longPage += QStringLiteral("<p>Line %1</p>").arg(i);
     host.docs["long.htm"] = longPage.toUtf8();
-    view.LoadFromFile(QStringLiteral("long.htm"));
+    view.loadFromFile(QStringLiteral("long.htm"));
     view.setPosition(400);
-    EXPECT_EQ(view.Position(), 400);
-    view.LoadFromFile(QStringLiteral("p1.htm"));
-    EXPECT_TRUE(view.GoBack());
-    EXPECT_EQ(view.CurrentFile(), QStringLiteral("long.htm"));
-    EXPECT_EQ(view.Position(), 400);
+    EXPECT_EQ(view.position(), 400);
+    view.loadFromFile(QStringLiteral("p1.htm"));
+    EXPECT_TRUE(view.goBack());
+    EXPECT_EQ(view.currentFile(), QStringLiteral("long.htm"));
+    EXPECT_EQ(view.position(), 400);
 
-    // Reload asks again and keeps the position.
+    // reload() asks again and keeps the position.
     const qsizetype before = host.docRequests.count(QStringLiteral("long.htm"));
-    view.Reload();
+    view.reload();
     EXPECT_EQ(host.docRequests.count(QStringLiteral("long.htm")), before + 1);
-    EXPECT_EQ(view.Position(), 400);
+    EXPECT_EQ(view.position(), 400);
 }
 
 TEST_F(FrameViewTest, MissingAndFailingDocumentsShowATextInPlace)
 {
-    view.LoadFromFile(QStringLiteral("absent.htm"));
-    EXPECT_TRUE(plainText(view.MainViewer()).contains(QStringLiteral("Cannot load absent.htm")));
-    view.LoadFromFile(QStringLiteral("broken.htm"));
-    EXPECT_TRUE(plainText(view.MainViewer()).contains(QStringLiteral("checksum error in broken.htm")));
+    view.loadFromFile(QStringLiteral("absent.htm"));
+    EXPECT_TRUE(plainText(view.mainView()).contains(QStringLiteral("Cannot load absent.htm")));
+    view.loadFromFile(QStringLiteral("broken.htm"));
+    EXPECT_TRUE(plainText(view.mainView()).contains(QStringLiteral("checksum error in broken.htm")));
     // A missing frame document fills only its frame.
     host.docs["half.htm"] = "<frameset rows=\"*,*\"><frame name=a src=\"p1.htm\"><frame name=b src=\"gone.htm\"></frameset>";
-    view.LoadFromFile(QStringLiteral("half.htm"));
-    EXPECT_TRUE(plainText(view.FrameViewer(QStringLiteral("a"))).contains(QStringLiteral("Page 1")));
-    EXPECT_TRUE(plainText(view.FrameViewer(QStringLiteral("b"))).contains(QStringLiteral("Cannot load gone.htm")));
+    view.loadFromFile(QStringLiteral("half.htm"));
+    EXPECT_TRUE(plainText(view.frameView(QStringLiteral("a"))).contains(QStringLiteral("Page 1")));
+    EXPECT_TRUE(plainText(view.frameView(QStringLiteral("b"))).contains(QStringLiteral("Cannot load gone.htm")));
 }
 
 TEST_F(FrameViewTest, BackgroundSoundTagIsHandedOver)
 {
     QStringList sounds;
-    view.OnSoundRequest = [&](const QString& t) { sounds << t; };
+    view.onSoundRequest = [&](const QString& t) { sounds << t; };
     host.docs["music.htm"] = "<html><body><BGSOUND SRC=\"tune.mid\" LOOP=INFINITE>Text</body></html>";
-    view.LoadFromFile(QStringLiteral("music.htm"));
+    view.loadFromFile(QStringLiteral("music.htm"));
     EXPECT_EQ(sounds, QStringList{" SRC=\"tune.mid\" LOOP=INFINITE"});
 }
 
@@ -430,17 +430,17 @@ TEST_F(FrameViewTest, RandomTagSoupNeverBreaksTheView)
                 doc += pieces[pick(rng)];
             host.docs[QStringLiteral("d%1.htm").arg(d)] = doc;
         }
-        view.LoadFromFile(QStringLiteral("d0.htm"));
+        view.loadFromFile(QStringLiteral("d0.htm"));
         QCoreApplication::processEvents();
-        view.LoadTargetFromFile(QStringLiteral("d1.htm"), QStringLiteral("a"));
-        view.GoBack();
-        view.Reload();
+        view.loadTargetFromFile(QStringLiteral("d1.htm"), QStringLiteral("a"));
+        view.goBack();
+        view.reload();
         QCoreApplication::processEvents();
     }
-    EXPECT_LE(view.FrameNames().size(), 256);
+    EXPECT_LE(view.frameNames().size(), 256);
 }
 
-// ------------------------------------------------------------------------------- THtmlView
+// ------------------------------------------------------------------------------- HtmlView
 
 class HtmlViewTest : public ::testing::Test {
 protected:
@@ -453,7 +453,7 @@ protected:
         QCoreApplication::processEvents();
     }
     Host host;
-    THtmlView view;
+    HtmlView view;
 };
 
 TEST_F(HtmlViewTest, ImagesAreAskedForByResolvedNameAndSized)
@@ -462,7 +462,7 @@ TEST_F(HtmlViewTest, ImagesAreAskedForByResolvedNameAndSized)
     png += QByteArray(3000, 'x'); // a shared buffer may end with bytes of an older, larger image
     host.images["img/logo.png"] = png;
     host.docs["sub/page.htm"] = "<html><body><img src=\"../img/logo.png\"><img src=\"none.gif\"></body></html>";
-    view.LoadFromFile(QStringLiteral("sub/page.htm"));
+    view.loadFromFile(QStringLiteral("sub/page.htm"));
     EXPECT_TRUE(host.imageRequests.contains(QStringLiteral("img/logo.png")));
     EXPECT_TRUE(host.imageRequests.contains(QStringLiteral("sub/none.gif")));
     const QVariant logo = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../img/logo.png")));
@@ -473,20 +473,20 @@ TEST_F(HtmlViewTest, ImagesAreAskedForByResolvedNameAndSized)
     EXPECT_FALSE(missing.value<QImage>().isNull()); // the broken-picture placeholder
 
     // Sizing call back: a zero side follows the picture's proportions.
-    view.OnImageSize = [](const QString&, int& w, int& h) {
+    view.onImageSize = [](const QString&, int& w, int& h) {
         w = 70;
         h = 0;
     };
-    view.Reload();
+    view.reload();
     const QVariant zoomed = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../img/logo.png")));
     EXPECT_EQ(zoomed.value<QImage>().size(), QSize(70, 50));
 
     // A bitmap handler answers first (the help pages' pictures are built into the program).
-    view.OnImageSize = nullptr;
-    view.OnBitmapRequest = [](const QString& name) {
+    view.onImageSize = nullptr;
+    view.onBitmapRequest = [](const QString& name) {
         return name == QLatin1String("img/logo.png") ? QImage(3, 2, QImage::Format_RGB32) : QImage();
     };
-    view.Reload();
+    view.reload();
     EXPECT_EQ(view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../img/logo.png")))
                   .value<QImage>().size(), QSize(3, 2));
 
@@ -504,12 +504,12 @@ TEST_F(HtmlViewTest, ImageMapAreasAreLinks)
                          "<area shape=circle coords=\"75,25,10\" href=\"b.htm\" target=\"main\"></map>"
                          "</body></html>";
     QStringList clicks, covered;
-    view.OnHotSpotTargetClick = [&](const QString& t, const QString& u, bool& handled) {
+    view.onHotSpotTargetClick = [&](const QString& t, const QString& u, bool& handled) {
         clicks << t + "|" + u;
         handled = true;
     };
-    view.OnHotSpotTargetCovered = [&](const QString& t, const QString& u) { covered << t + "|" + u; };
-    view.LoadFromFile(QStringLiteral("m.htm"));
+    view.onHotSpotTargetCovered = [&](const QString& t, const QString& u) { covered << t + "|" + u; };
+    view.loadFromFile(QStringLiteral("m.htm"));
     EXPECT_TRUE(host.imageRequests.contains(QStringLiteral("map.png")));
     // The picture's top-left corner stands at the document margin.
     const int m = static_cast<int>(view.document()->documentMargin());
@@ -534,7 +534,7 @@ TEST_F(HtmlViewTest, DecodesEveryFormatFromBytes)
             bytes = QByteArray::fromBase64("R0lGODlhBAADAIAAAAD/AAAAACH5BAAAAAAALAAAAAAEAAMAAAIDhI9WADs=");
         host.images[QStringLiteral("pic.x")] = bytes;
         host.docs["p.htm"] = "<img src=\"pic.x\">";
-        view.LoadFromFile(QStringLiteral("p.htm"));
+        view.loadFromFile(QStringLiteral("p.htm"));
         const QImage got = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.x"))).value<QImage>();
         EXPECT_EQ(got.size(), QSize(4, 3)) << format;
     }
@@ -544,52 +544,52 @@ TEST_F(HtmlViewTest, SingleViewFollowsLinksWhateverTheTarget)
 {
     host.docs["a.htm"] = "<a href=\"b.htm\" target=\"main\">Next</a>";
     host.docs["b.htm"] = "<a href=\"#end\">Jump</a><p>b page</p>";
-    view.LoadFromFile(QStringLiteral("a.htm"));
+    view.loadFromFile(QStringLiteral("a.htm"));
     ASSERT_TRUE(clickLink(&view, QStringLiteral("Next")));
-    EXPECT_EQ(view.CurrentFile(), QStringLiteral("b.htm"));
-    EXPECT_EQ(view.HistoryNames(), (QStringList{"b.htm", "a.htm"}));
+    EXPECT_EQ(view.currentFile(), QStringLiteral("b.htm"));
+    EXPECT_EQ(view.historyNames(), (QStringList{"b.htm", "a.htm"}));
     ASSERT_TRUE(clickLink(&view, QStringLiteral("Jump")));
-    EXPECT_EQ(view.HistoryNames().first(), QStringLiteral("b.htm#end"));
+    EXPECT_EQ(view.historyNames().first(), QStringLiteral("b.htm#end"));
     EXPECT_EQ(host.docRequests.count(QStringLiteral("b.htm")), 1); // an anchor jump asks for nothing
-    EXPECT_TRUE(view.GoBack());
-    EXPECT_TRUE(view.GoBack());
-    EXPECT_EQ(view.CurrentFile(), QStringLiteral("a.htm"));
+    EXPECT_TRUE(view.goBack());
+    EXPECT_TRUE(view.goBack());
+    EXPECT_EQ(view.currentFile(), QStringLiteral("a.htm"));
 
     // The plain click event can stop the link as well (the sample pages do so).
     QStringList plain;
-    view.OnHotSpotClick = [&](const QString& url, bool& handled) {
+    view.onHotSpotClick = [&](const QString& url, bool& handled) {
         plain << url;
         handled = true;
     };
     ASSERT_TRUE(clickLink(&view, QStringLiteral("Next")));
     EXPECT_EQ(plain, QStringList{"b.htm"});
-    EXPECT_EQ(view.CurrentFile(), QStringLiteral("a.htm"));
+    EXPECT_EQ(view.currentFile(), QStringLiteral("a.htm"));
 }
 
 TEST_F(HtmlViewTest, FindNextWithAndWithoutCase)
 {
-    view.LoadFromString(QStringLiteral("<p>alpha Beta alpha beta</p>"));
-    EXPECT_TRUE(view.FindNext(QStringLiteral("beta"), false));
-    EXPECT_EQ(view.SelLength(), 4);
-    EXPECT_EQ(view.SelText(), QStringLiteral("Beta"));
-    EXPECT_TRUE(view.FindNext(QStringLiteral("beta"), false));
-    EXPECT_FALSE(view.FindNext(QStringLiteral("beta"), false));
+    view.loadFromString(QStringLiteral("<p>alpha Beta alpha beta</p>"));
+    EXPECT_TRUE(view.findNext(QStringLiteral("beta"), false));
+    EXPECT_EQ(view.selectionLength(), 4);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("Beta"));
+    EXPECT_TRUE(view.findNext(QStringLiteral("beta"), false));
+    EXPECT_FALSE(view.findNext(QStringLiteral("beta"), false));
 
-    view.LoadFromString(QStringLiteral("<p>alpha Beta alpha beta</p>"));
-    EXPECT_TRUE(view.FindNext(QStringLiteral("Beta"), true));
-    EXPECT_FALSE(view.FindNext(QStringLiteral("Beta"), true));
-    EXPECT_FALSE(view.FindNext(QString(), false));
+    view.loadFromString(QStringLiteral("<p>alpha Beta alpha beta</p>"));
+    EXPECT_TRUE(view.findNext(QStringLiteral("Beta"), true));
+    EXPECT_FALSE(view.findNext(QStringLiteral("Beta"), true));
+    EXPECT_FALSE(view.findNext(QString(), false));
 }
 
 TEST_F(HtmlViewTest, CopyAndSelectAll)
 {
-    view.LoadFromString(QStringLiteral("<p>Hello world</p>"));
-    EXPECT_EQ(view.CopyToClipboard(), 0);
-    view.SelectAll();
-    EXPECT_EQ(view.SelLength(), 11);
-    EXPECT_EQ(view.CopyToClipboard(5), 5);
+    view.loadFromString(QStringLiteral("<p>Hello world</p>"));
+    EXPECT_EQ(view.copyToClipboard(), 0);
+    view.selectAll();
+    EXPECT_EQ(view.selectionLength(), 11);
+    EXPECT_EQ(view.copyToClipboard(5), 5);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Hello"));
-    EXPECT_EQ(view.CopyToClipboard(), 11);
+    EXPECT_EQ(view.copyToClipboard(), 11);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Hello world"));
 }
 
@@ -600,7 +600,7 @@ TEST_F(HtmlViewTest, DefaultsReachTheDocument)
     view.setDefFontColor(QColor(0x11, 0x22, 0x33));
     view.setDefHotSpotColor(QColor(0xAA, 0x00, 0x55));
     view.setDefBackground(QColor(0xFE, 0xFD, 0xFC));
-    view.LoadFromString(QStringLiteral("<p>plain <a href=\"x.htm\">link</a></p>"));
+    view.loadFromString(QStringLiteral("<p>plain <a href=\"x.htm\">link</a></p>"));
     EXPECT_EQ(view.document()->defaultFont().family(), QStringLiteral("Courier New"));
     EXPECT_EQ(view.document()->defaultFont().pointSize(), 17);
     EXPECT_EQ(view.palette().color(QPalette::Base), QColor(0xFE, 0xFD, 0xFC));
@@ -619,14 +619,14 @@ TEST_F(HtmlViewTest, DefaultsReachTheDocument)
     EXPECT_TRUE(sawText || view.palette().color(QPalette::Text) == QColor(0x11, 0x22, 0x33));
 
     // A page's own <body text link> colours win over the defaults, for that page only.
-    view.LoadFromString(QStringLiteral("<body text=\"00ff00\" link=\"#FF0000\">plain <a href=\"x.htm\">link</a></body>"));
+    view.loadFromString(QStringLiteral("<body text=\"00ff00\" link=\"#FF0000\">plain <a href=\"x.htm\">link</a></body>"));
     for (auto it = view.document()->begin().begin(); !it.atEnd(); ++it) {
         const QTextCharFormat f = it.fragment().charFormat();
         if (!it.fragment().text().trimmed().isEmpty()) {
             EXPECT_EQ(f.foreground().color(), f.isAnchor() ? QColor(255, 0, 0) : QColor(0, 255, 0));
         }
     }
-    view.LoadFromString(QStringLiteral("<p>plain <a href=\"x.htm\">link</a></p>"));
+    view.loadFromString(QStringLiteral("<p>plain <a href=\"x.htm\">link</a></p>"));
 
     // A size change re-lays out the page at once.
     view.setDefFontSize(9);
@@ -641,14 +641,14 @@ TEST_F(HtmlViewTest, PrintsThePageRange)
     QString longPage;
     for (int i = 0; i < 400; ++i)
         longPage += QStringLiteral("<p>Printed line %1</p>").arg(i);
-    view.LoadFromString(longPage);
+    view.loadFromString(longPage);
     QTemporaryDir dir;
     auto pagesPrinted = [&](int from, int to) {
         const QString path = dir.filePath(QStringLiteral("out%1-%2.pdf").arg(from).arg(to));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
-        view.Print(&printer, from, to);
+        view.print(&printer, from, to);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return -1;
@@ -674,27 +674,27 @@ TEST(HtmlViewDisk, WithoutHandlersDocumentsAndImagesComeFromTheBaseFolder)
     pic.write(pngBytes(6, 4));
     pic.close();
 
-    THtmlView view;
+    HtmlView view;
     view.setBaseFolder(dir.path());
-    view.LoadFromFile(QStringLiteral("page.htm"));
-    EXPECT_EQ(view.DocumentTitle(), QStringLiteral("On disk"));
+    view.loadFromFile(QStringLiteral("page.htm"));
+    EXPECT_EQ(view.documentTitle(), QStringLiteral("On disk"));
     EXPECT_TRUE(plainText(&view).contains(QStringLiteral("Disk page")));
     EXPECT_EQ(view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pics/p.png"))).value<QImage>().size(),
               QSize(6, 4));
-    EXPECT_EQ(view.ExpandName(QStringLiteral("pics/../song.mid")), QStringLiteral("song.mid"));
-    view.LoadFromFile(dir.filePath(QStringLiteral("page.htm"))); // an absolute path works as well
+    EXPECT_EQ(view.expandName(QStringLiteral("pics/../song.mid")), QStringLiteral("song.mid"));
+    view.loadFromFile(dir.filePath(QStringLiteral("page.htm"))); // an absolute path works as well
     EXPECT_TRUE(plainText(&view).contains(QStringLiteral("Disk page")));
 }
 
 TEST_F(HtmlViewTest, MouseMovesAndReleasesReachTheHost)
 {
-    view.LoadFromString(QStringLiteral("<p>Some text</p>"));
+    view.loadFromString(QStringLiteral("<p>Some text</p>"));
     QStringList seen;
-    view.OnMouseMove = [&](QWidget* sender, Qt::KeyboardModifiers, QPoint p) {
+    view.onMouseMove = [&](QWidget* sender, Qt::KeyboardModifiers, QPoint p) {
         EXPECT_EQ(sender, &view);
         seen << QStringLiteral("move %1,%2").arg(p.x()).arg(p.y());
     };
-    view.OnMouseUp = [&](QWidget*, Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) {
+    view.onMouseUp = [&](QWidget*, Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) {
         seen << QStringLiteral("up %1 %2,%3").arg(b == Qt::RightButton ? "right" : "left").arg(p.x()).arg(p.y());
     };
     QTest::mouseMove(view.viewport(), QPoint(30, 40));
@@ -705,8 +705,8 @@ TEST_F(HtmlViewTest, MouseMovesAndReleasesReachTheHost)
 
 TEST_F(HtmlViewTest, ProcessingWrapsEveryLoad)
 {
-    view.LoadFromString(QStringLiteral("<p>x</p>"));
-    view.LoadFromFile(QStringLiteral("missing.htm"));
+    view.loadFromString(QStringLiteral("<p>x</p>"));
+    view.loadFromFile(QStringLiteral("missing.htm"));
     EXPECT_EQ(host.events, (QStringList{"busy", "idle", "busy", "idle"}));
 }
 

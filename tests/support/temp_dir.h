@@ -1,26 +1,27 @@
-// A private folder under /tmp for one test, removed with everything in it (read-only entries
-// included) when the test ends.
+// A private folder for one test, removed with everything in it when the test ends.
 #pragma once
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include <stdlib.h>
+namespace qltest {
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/qltest-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("chmod -R u+w '" + path + "' 2>/dev/null; rm -rf '" + path + "'").c_str()); }
+// Creates a fresh folder named qltest-XXXXXX under the system's temporary folder ($TMPDIR or
+// /tmp). The destructor makes every entry writable and searchable again (tests make files and
+// folders read-only) and removes the whole tree with std::filesystem; it never throws.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    // Path of `rel` under the folder.
-    std::string operator/(const std::string& rel) const { return path + "/" + rel; }
-    // Writes a file at `rel` under the folder.
-    void touch(const std::string& rel, const std::string& text = "x") const {
-        std::ofstream(path + "/" + rel) << text;
-    }
+
+    // Absolute path of the folder, without a trailing slash.
+    const std::string path;
+
+    // Path of `relative` under the folder.
+    std::string operator/(const std::string& relative) const { return path + "/" + relative; }
+    // Writes `text` to the file `relative` under the folder, creating the folders on the way.
+    void touch(const std::string& relative, const std::string& text = "x") const;
 };
+
+} // namespace qltest

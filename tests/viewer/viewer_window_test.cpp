@@ -50,12 +50,12 @@ struct Harness {
 
     QString frameText(const char* frame) const
     {
-        THtmlView* v = form->viewer()->FrameViewer(QString::fromUtf8(frame));
+        HtmlView* v = form->viewer()->frameView(QString::fromUtf8(frame));
         return v ? v->toPlainText() : QStringLiteral("<no frame>");
     }
     QString pageText() const
     {
-        THtmlView* v = form->viewer()->MainViewer();
+        HtmlView* v = form->viewer()->mainView();
         return v ? v->toPlainText() : QStringLiteral("<frame set>");
     }
     template <class W>
@@ -83,7 +83,7 @@ TEST(ViewerWindow, OpensThePublicationNamedOnTheCommandLine)
     EXPECT_EQ(h.form->openCount(), 1);
     EXPECT_EQ(h.form->windowTitle(), QStringLiteral("My Guide"));
     EXPECT_TRUE(h.pageText().contains(QStringLiteral("Home page text")));
-    EXPECT_EQ(h.form->viewer()->DocumentTitle(), QStringLiteral("Home"));
+    EXPECT_EQ(h.form->viewer()->documentTitle(), QStringLiteral("Home"));
     EXPECT_TRUE(h.child<QAction>("Helpindex1")->isVisible());
 }
 
@@ -193,7 +193,7 @@ TEST(ViewerWindow, OptionsDecideMenusToolbarAndStatusBar)
         EXPECT_EQ(!h.child<QWidget>("Panel1")->isHidden(), c.status) << label;
         EXPECT_EQ(h.child<QAction>("CopyItem")->isVisible(), c.copy) << label;
         EXPECT_EQ(h.child<QAction>("SelectAllItem")->isVisible(), c.copy) << label;
-        EXPECT_EQ(h.form->viewer()->NoSelect(), !c.copy) << label;
+        EXPECT_EQ(h.form->viewer()->noSelect(), !c.copy) << label;
         EXPECT_EQ(h.child<QAction>("Open1")->isVisible(), c.open) << label;
         EXPECT_EQ(h.child<QAction>("Print1")->isVisible(), c.print) << label;
         EXPECT_EQ(!h.child<QToolButton>("printbtn")->isHidden(), c.print) << label;
@@ -228,7 +228,7 @@ TEST(ViewerWindow, LanguageChoosesCaptionsAndButtonWidths)
         EXPECT_EQ(home->text(), QString::fromUtf16(c.home)) << c.language;
         EXPECT_EQ(home->width(), c.width) << c.language;
         EXPECT_EQ(h.child<QToolButton>("backbutton")->x(), home->x() + c.width) << c.language;
-        EXPECT_EQ(h.form->viewer()->OnTextLookup(99), h.form->obs(99));
+        EXPECT_EQ(h.form->viewer()->onTextLookup(99), h.form->obs(99));
     }
 }
 
@@ -259,25 +259,25 @@ TEST(ViewerWindow, FramesGetTheirDocumentsFromTheArchive)
         {"\\pub\\img\\dot.gif", "GIF89a", 0},
     });
     h.start({pub});
-    ASSERT_TRUE(h.form->viewer()->IsFrameSet());
+    ASSERT_TRUE(h.form->viewer()->isFrameSet());
     EXPECT_TRUE(h.frameText("nav").contains(QStringLiteral("second")));
     EXPECT_TRUE(h.frameText("main").contains(QStringLiteral("First page body")));
 
-    h.form->viewer()->LoadTargetFromFile(QStringLiteral("pages/second.htm"), QStringLiteral("main"));
+    h.form->viewer()->loadTargetFromFile(QStringLiteral("pages/second.htm"), QStringLiteral("main"));
     QApplication::processEvents();
     EXPECT_TRUE(h.frameText("main").contains(QStringLiteral("Second page body")));
     EXPECT_TRUE(h.frameText("nav").contains(QStringLiteral("second")));
 
     // "_top" and unknown frame names replace the whole view.
-    h.form->viewer()->LoadTargetFromFile(QStringLiteral("first.htm"), QStringLiteral("nowhere"));
+    h.form->viewer()->loadTargetFromFile(QStringLiteral("first.htm"), QStringLiteral("nowhere"));
     QApplication::processEvents();
-    EXPECT_FALSE(h.form->viewer()->IsFrameSet());
+    EXPECT_FALSE(h.form->viewer()->isFrameSet());
     EXPECT_TRUE(h.pageText().contains(QStringLiteral("First page body")));
 
     // Home loads the publication folder plus the home page's name: the frame set again.
     h.child<QToolButton>("homebutton")->click();
     QApplication::processEvents();
-    ASSERT_TRUE(h.form->viewer()->IsFrameSet());
+    ASSERT_TRUE(h.form->viewer()->isFrameSet());
     EXPECT_TRUE(h.frameText("main").contains(QStringLiteral("First page body")));
 }
 
@@ -320,13 +320,13 @@ TEST(ViewerWindow, DamagedPageShowsAnErrorInPlaceAndTheViewerGoesOn)
     }
     h.start({pub});
     ASSERT_TRUE(h.form->loaded());
-    h.form->viewer()->LoadFromFile(QStringLiteral("broken.htm"));
+    h.form->viewer()->loadFromFile(QStringLiteral("broken.htm"));
     QApplication::processEvents();
     const QString shown = h.pageText();
     EXPECT_FALSE(shown.contains(QStringLiteral("paragraph 2999")));
     EXPECT_TRUE(shown.contains(QStringLiteral("broken.htm"))) << shown.toStdString();
     // Still serving.
-    h.form->viewer()->LoadFromFile(QStringLiteral("index.htm"));
+    h.form->viewer()->loadFromFile(QStringLiteral("index.htm"));
     QApplication::processEvents();
     EXPECT_TRUE(h.pageText().contains(QStringLiteral("Home page text")));
 }

@@ -14,6 +14,7 @@
 #include "tests/support/temp_dir.h"
 
 using namespace ql::platform;
+using qltest::TempDir;
 
 namespace {
 
@@ -119,5 +120,5 @@ TEST(Files, FreeSpaceAndProgramFolder) {
     const std::string folder = programFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
-    EXPECT_TRUE(fileExists(folder + "test_platform"));
+    EXPECT_TRUE(fileExists(folder + "platform_tests"));
 }

@@ -7,11 +7,12 @@
 
 #include "archive/pipe.h"
 #include "archive/stream.h"
+#include "tests/support/files.h"
 
 namespace ql {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using qltest::Bytes;
 
 template <typename Coder>
 Bytes run(Coder coder, const Bytes& input) {

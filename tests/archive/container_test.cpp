@@ -6,10 +6,11 @@
 
 #include <chrono>
 #include <climits>
+#include <random>
 #include <thread>
 
 #include "archive/pipe.h"
-#include "fixtures.h"
+#include "tests/archive/fixtures.h"
 
 using namespace ql;
 using namespace qltest;

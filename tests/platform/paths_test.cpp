@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 
 using namespace ql::platform;
+using qltest::TempDir;
 
 TEST(Paths, NativeToDriveForm) {
     struct Case { const char* native; bool lower; const char* drive; };

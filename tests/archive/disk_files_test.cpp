@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "fixtures.h"
+#include "tests/archive/fixtures.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -42,7 +42,7 @@ struct Site {
         writeFile(t / "pub/page.htm", textBytes(900));
         writeFile(t / "pub/img/a.gif", randomBytes(700));
         writeFile(t / "pub/notes.txt", bytesOf("notes"));
-        writeFile(t / "pub/e.txt", {});
+        writeFile(t / "pub/e.txt", Bytes{});
     }
     std::string pub() const { return dos(t / "pub") + "\\"; }
 };

@@ -11,13 +11,14 @@
 #include "archive/errors.h"
 #include "archive/pipe.h"
 #include "archive/stream.h"
+#include "tests/support/files.h"
 
 namespace ql {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using qltest::Bytes;
+using qltest::bytesOf;
+using qltest::randomBytes;
 
 Bytes encode(const Bytes& input) {
     MemoryStream source(input), dest;
@@ -33,13 +34,6 @@ Bytes decode(const Bytes& coded, std::int32_t originalSize) {
     lzhDecode(pipe, originalSize);
     pipe.finish();
     return dest.bytes();
-}
-
-Bytes randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes out(n);
-    for (auto& b : out) b = static_cast<std::uint8_t>(rng());
-    return out;
 }
 
 // Text with the repetition of markup: tags and words from small vocabularies.
