@@ -26,8 +26,11 @@ for icon in apps/quillon-viewer apps/quillon-author mimetypes/application-x-quil
   [ -f "$share/icons/hicolor/scalable/$icon.svg" ] || fail "icon $icon.svg is not installed"
 done
 
-update-mime-database "$share/mime"
-update-desktop-database "$share/applications"
+# One database with the system's types and ours, as on a machine the package is installed on
+# (types of one folder compete by weight; a folder earlier in the search path would shadow).
+cp -n /usr/share/mime/packages/*.xml "$share/mime/packages/"
+XDG_DATA_DIRS="$share" update-mime-database "$share/mime"
+XDG_DATA_DIRS="$share" update-desktop-database "$share/applications"
 
 # The example publication and its project, made by the installed command line.
 work="$scratch/work"
@@ -40,7 +43,7 @@ printf 'A note that happens to end in .pub\r\n' > "$work/note.pub"
 printf '\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1' > "$work/office.pub"
 head -c 600 /dev/zero >> "$work/office.pub"
 
-export XDG_DATA_DIRS="$share:/usr/local/share:/usr/share" XDG_DATA_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config"
+export XDG_DATA_DIRS="$share" XDG_DATA_HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config"
 export XDG_CONFIG_DIRS="$scratch/config-dirs" XDG_CURRENT_DESKTOP=X-Generic
 check_type() {
   local file="$1" expected="$2" got
