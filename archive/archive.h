@@ -15,6 +15,10 @@
 // beyond their original size (EBadChecksum). Sizes are checked before anything is allocated.
 // Members and totals that would not fit the format's signed 32-bit fields are refused on writing.
 //
+// The library in layers, lowest first: byte streams (stream.h), the coding pipe and its coders
+// (pipe.h), the header format (format.h), and this component: container.cpp (member-level
+// operations, building blocks, appender), disk_files.cpp (files in and out) and resource.cpp.
+//
 // Errors: the E* classes of errors.h. Not thread-safe per object; distinct TArchive objects (and
 // the free encode/decode helpers below) may be used on different threads at once.
 #pragma once
@@ -26,15 +30,11 @@
 #include <utility>
 #include <vector>
 
-#include "errors.h"
-#include "stream.h"
+#include "archive/errors.h"
+#include "archive/format.h"
+#include "archive/stream.h"
 
 namespace ql {
-
-enum MethodCode : std::uint8_t { kStored = 0, kRle = 1, kLzh = 2, kCustom = 3 };
-
-// "NON", "RLE", "LZH", "CUS" for codes 0..3.
-const char* methodId(int methodCode);
 
 enum class TCProcessMode { pmCompress = 0, pmExpand = 1 };
 
@@ -63,14 +63,6 @@ using TExpandEvent = std::function<void(Stream& dest, Stream& source, std::int32
 using TFilenameCheckEvent = std::function<void(std::string& filepath, TCProcessMode mode)>;
 using TRecognizeEvent = std::function<void(const std::string& compressId, bool& recognized)>;
 using TShowProgressEvent = std::function<void(std::int32_t& percentageDone)>;
-
-// The 21-byte archive header.
-struct ArchiveHeader {
-    char methodId[3] = {'N', 'O', 'N'};
-    std::int32_t total = 0;  // sum of the members' original sizes
-    std::uint8_t type = 1;   // always 1 (caMulti)
-    std::uint32_t locked = 0;
-};
 
 // A member coded in memory, ready to be appended: the stored bytes and every header field.
 // Produced by TArchive::encodeMember (safe to call from several threads on one TArchive as long as

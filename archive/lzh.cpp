@@ -15,8 +15,8 @@
 #endif
 #include <memory>
 
-#include "errors.h"
-#include "pipe.h"
+#include "archive/errors.h"
+#include "archive/pipe.h"
 
 namespace ql {
 namespace {

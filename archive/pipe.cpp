@@ -1,9 +1,9 @@
-#include "pipe.h"
+#include "archive/pipe.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "errors.h"
+#include "archive/errors.h"
 #include "platform/files.h"
 
 namespace ql {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <functional>
 
-#include "stream.h"
+#include "archive/stream.h"
 
 namespace ql {
 

@@ -5,7 +5,7 @@
 // run holds n bytes. Runs of the marker itself are never formed, so a run always follows a literal.
 #include <cstdint>
 
-#include "pipe.h"
+#include "archive/pipe.h"
 
 namespace ql {
 namespace {

@@ -1,4 +1,4 @@
-#include "stream.h"
+#include "archive/stream.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "errors.h"
+#include "archive/errors.h"
 #include "platform/files.h"
 
 namespace ql {

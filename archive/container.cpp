@@ -1,0 +1,463 @@
+// The container: member coding and expansion, the member-level operations, the building blocks
+// for the compiler and the viewer, and the appender.
+#include "archive/container.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "archive/pipe.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace ql {
+
+namespace container {
+
+namespace {
+
+std::uint32_t addKey(std::uint32_t checksum, std::int32_t key) {
+    return checksum + static_cast<std::uint32_t>(key);
+}
+
+// Maps a method ID to the code that expands it: the built-in IDs, and with a custom expander
+// "CUS" or any ID the recognise event accepts. EUnrecognizedCompressionMethod otherwise.
+int methodFromId(const TArchive& a, const std::string& id) {
+    int code = 0;
+    if (id == "RLE") code = 1;
+    else if (id == "LZH") code = 2;
+    else if (a.OnExpand) {
+        if (id == "CUS") code = 3;
+        else if (a.OnRecognize) {
+            bool recognized = false;
+            a.OnRecognize(id, recognized);
+            if (recognized) code = 3;
+        }
+    }
+    if (code == 0 && id != "NON") throw EUnrecognizedCompressionMethod();
+    return code;
+}
+
+// Codes the rest of `source` into `dest`; returns the stored size. `consumed` receives how many
+// source bytes were coded (fewer than the rest only when the progress handler stopped the coding).
+std::int64_t compressStream(const TArchive& a, Stream& dest, Stream& source, int methodCode,
+                            std::string& methodId, std::uint32_t& checksum, std::int64_t& consumed,
+                            Timing& timing) {
+    const std::uint32_t start = platform::tickCount();
+    checksum = 0;
+    std::int64_t stored = 0;
+    const std::int64_t from = source.position();
+    const std::int64_t rest = std::max<std::int64_t>(0, source.size() - from);
+    consumed = 0;
+    switch (methodCode) {
+    case kStored:
+        stored = dest.copyFrom(source, rest);
+        consumed = stored;
+        break;
+    case kRle:
+    case kLzh: {
+        CodingPipe pipe(source, dest, rest, a.OnShowProgress ? &a.OnShowProgress : nullptr);
+        if (methodCode == kRle) rleEncode(pipe);
+        else lzhEncode(pipe);
+        pipe.finish();
+        checksum = pipe.inputChecksum();
+        stored = pipe.outputCount();
+        consumed = pipe.inputCount();
+        break;
+    }
+    case kCustom:
+        if (a.OnCompress) {
+            std::int32_t outputSize = 0;
+            a.OnCompress(dest, source, methodId, outputSize, checksum);
+            stored = outputSize;
+            consumed = std::clamp<std::int64_t>(source.position() - from, 0, rest);
+        }
+        break;
+    default: throw EUnrecognizedCompressionMethod();
+    }
+    checksum = addKey(checksum, a.Key);
+    timing.elapsed = platform::tickCount() - start;
+    return stored;
+}
+
+} // namespace
+
+std::string nativeOf(const std::string& name) {
+    std::optional<std::string> n = platform::resolve(name);
+    if (!n) throw EFileError("Cannot open \"" + name + "\": no such drive on this machine");
+    return *n;
+}
+
+void checkMethodCode(int methodCode) {
+    if (methodCode < 0 || methodCode > 3) throw EUnrecognizedCompressionMethod();
+}
+
+void checkFits(std::int64_t total, std::int64_t originalSize, const std::string& name) {
+    if (originalSize > INT32_MAX)
+        throw EArchiveError("\"" + name + "\" is too large for an archive member (2 GB at most)");
+    if (total + originalSize > INT32_MAX)
+        throw EArchiveError("Adding \"" + name + "\" would take the archive past 2 GB of original data");
+}
+
+void checkNameLength(const std::string& name) {
+    if (name.size() > static_cast<std::size_t>(INT16_MAX))
+        throw EArchiveError("Member name too long (" + std::to_string(name.size()) + " bytes)");
+}
+
+ArchiveHeader freshHeader(const TArchive& settings, const std::string& methodId) {
+    ArchiveHeader h;
+    format::setMethodId(h, methodId);
+    h.total = 0;
+    h.type = 1;
+    h.locked = settings.Key > 0 ? 1 : 0;
+    return h;
+}
+
+bool readArchiveHeader(const TArchive& settings, Stream& archive, ArchiveHeader& header, std::string& methodId) {
+    archive.seek(0);
+    if (archive.size() < format::kArchiveHeaderSize) {
+        header = freshHeader(settings, methodId);
+        return false;
+    }
+    header = format::readArchiveHeader(archive);
+    methodId = format::methodIdOf(header);
+    methodFromId(settings, methodId);
+    return true;
+}
+
+OpenedArchive openOrCreateArchive(const TArchive& settings, const std::string& nativePath, std::string& methodId) {
+    OpenedArchive opened;
+    if (platform::fileExists(nativePath)) {
+        opened.file = std::make_unique<FileStream>(nativePath, FileStream::Mode::ReadWriteExclusive);
+        opened.startsFresh = !readArchiveHeader(settings, *opened.file, opened.header, methodId);
+    } else {
+        opened.file = std::make_unique<FileStream>(nativePath, FileStream::Mode::Create);
+        opened.header = freshHeader(settings, methodId);
+    }
+    return opened;
+}
+
+void startAppending(OpenedArchive& archive) {
+    if (archive.startsFresh) {
+        archive.file->seek(0);
+        format::writeArchiveHeader(*archive.file, archive.header);
+    } else {
+        archive.file->seek(archive.file->size());
+    }
+}
+
+std::int64_t writeMember(const TArchive& settings, Stream& archive, Stream& source, int methodCode,
+                         std::string& methodId, std::int64_t& truncationPoint, std::uint32_t fileDate,
+                         std::uint16_t attributes, const std::string& name, Timing& timing) {
+    checkNameLength(name);
+    const std::int64_t start = source.position();
+    std::int64_t original = std::max<std::int64_t>(0, source.size() - start);
+    if (original > INT32_MAX) checkFits(0, original, name);
+    const std::int64_t memberStart = archive.position();
+    const std::int64_t dataStart = memberStart + format::kMemberHeaderSize + static_cast<std::int64_t>(name.size());
+
+    format::MemberHeader h;
+    h.nameLength = static_cast<std::int16_t>(name.size());
+    h.fileDate = fileDate;
+    h.attributes = attributes;
+    format::writeMemberHeader(archive, h, name);
+
+    std::uint32_t checksum = 0;
+    std::int64_t consumed = 0;
+    std::int64_t stored = compressStream(settings, archive, source, methodCode, methodId, checksum, consumed, timing);
+    // A coding stopped early records what was actually coded, so the member stays consistent.
+    if (consumed < original) original = consumed;
+
+    if (original < stored || stored < 0 || stored > INT32_MAX) {
+        archive.seek(dataStart);
+        source.seek(start);
+        original = archive.copyFrom(source, original);
+        stored = original;
+        checksum = 0;
+        methodCode = kStored;
+        truncationPoint = archive.position();
+    } else if (truncationPoint != 0) {
+        // Stale coded bytes of an earlier raw rewrite may reach past this member's end: the cut
+        // follows the end of the last member written, so nothing stale is left behind it.
+        truncationPoint = archive.position();
+    }
+
+    h.originalSize = static_cast<std::int32_t>(original);
+    h.storedSize = static_cast<std::int32_t>(stored);
+    h.methodCode = static_cast<std::uint8_t>(methodCode);
+    h.checksum = checksum;
+    h.locked = settings.Key > 0 ? 1 : 0;
+    archive.seek(memberStart);
+    format::rewriteMemberHeader(archive, h);
+    archive.seek(dataStart + stored);
+
+    timing.ratio = original == 0 ? 100 : progressPercent(stored, original);
+    return original;
+}
+
+void expandMember(const TArchive& settings, Stream& dest, Stream& archive, const format::MemberHeader& member,
+                  const std::string& methodId, Timing& timing) {
+    const bool locked = member.locked > 0;
+    if (locked && settings.Key == 0) throw EInvalidKey();
+    const std::uint32_t start = platform::tickCount();
+    std::uint32_t computed = 0;
+    bool sizeMismatch = false;
+    switch (member.methodCode) {
+    case kStored:
+        if (member.storedSize > 0 && dest.copyFrom(archive, member.storedSize) < member.storedSize)
+            throw EInvalidHeader("Can't recognize compressed file header: member data ends early");
+        break;
+    case kRle:
+    case kLzh: {
+        CodingPipe pipe(archive, dest, member.storedSize);
+        // Damaged data must not expand beyond what the member says it holds.
+        pipe.setOutputLimit(member.originalSize);
+        if (member.methodCode == kRle) rleDecode(pipe);
+        else lzhDecode(pipe, member.originalSize);
+        pipe.finish();
+        computed = pipe.outputChecksum();
+        sizeMismatch = pipe.outputCount() != member.originalSize;
+        break;
+    }
+    case kCustom:
+        if (settings.OnExpand)
+            settings.OnExpand(dest, archive, member.storedSize, member.originalSize, methodId, computed);
+        break;
+    default: throw EUnrecognizedCompressionMethod();
+    }
+    timing.elapsed = platform::tickCount() - start;
+    if (member.methodCode == kStored) return;
+    if (sizeMismatch) throw EBadChecksum();
+    if (computed == member.checksum) return;
+    if (!locked) throw EBadChecksum();
+    if (addKey(computed, settings.Key) != member.checksum) throw EInvalidKey();
+}
+
+void checkDataPresent(Stream& archive, const format::MemberHeader& member, const std::string& name,
+                      std::int64_t dataStart) {
+    if (dataStart + member.storedSize > archive.size())
+        throw EInvalidHeader("Can't recognize compressed file header: member \"" + name +
+                             "\" runs past the end of the archive");
+}
+
+} // namespace container
+
+using namespace container;
+
+void TArchive::setTargetPath(const std::string& path) {
+    std::string p = path;
+    if (!p.empty() && !platform::isDriveForm(p)) p = platform::toDriveForm(p, false);
+    if (!p.empty() && p.back() != '\\') p += '\\';
+    targetPath_ = p;
+}
+
+ArchiveHeader TArchive::readArchiveHeader(Stream& archive) {
+    ArchiveHeader h;
+    std::string id = methodId(kStored);
+    container::readArchiveHeader(*this, archive, h, id);
+    return h;
+}
+
+// --- Member-level operations ---
+
+void TArchive::CompressStreamMember(const std::string& archiveName, Stream& source, int methodCode,
+                                    const std::string& memberName) {
+    checkMethodCode(methodCode);
+    checkNameLength(memberName);
+    std::string id = methodId(methodCode);
+    OpenedArchive archive = openOrCreateArchive(*this, nativeOf(archiveName), id);
+    ArchiveHeader& h = archive.header;
+    const std::int64_t rest = std::max<std::int64_t>(0, source.size() - source.position());
+    checkFits(h.total, rest, memberName);
+
+    std::int64_t truncationPoint = 0;
+    Timing timing;
+    try {
+        startAppending(archive);
+        std::int64_t original = writeMember(*this, *archive.file, source, methodCode, id, truncationPoint, 0, 0,
+                                            memberName, timing);
+        h.total = static_cast<std::int32_t>(h.total + original);
+        format::setMethodId(h, id);
+        archive.file->seek(0);
+        format::writeArchiveHeader(*archive.file, h);
+    } catch (const EWriteError&) {
+        lastElapsed_ = timing.elapsed;
+        throw EInsufficientDiskSpace(kDiskFullCompressing);
+    }
+    lastElapsed_ = timing.elapsed;
+    lastRatio_ = timing.ratio;
+    if (truncationPoint != 0) archive.file->setSize(truncationPoint);
+    archive.file->close();
+}
+
+void TArchive::ExpandMemberToStream(const std::string& archiveName, Stream& dest, const std::string& memberName) {
+    FileStream f(nativeOf(archiveName), FileStream::Mode::ReadExclusive);
+    std::string id = methodId(kStored);
+    const std::int64_t size = f.size();
+    readingLoop(*this, f, id, [&](const format::MemberHeader& m, const std::string& name, std::int64_t dataStart) {
+        if (platform::equalsIgnoreCase(name, memberName)) {
+            if (dataStart + m.storedSize > size) checkDataPresent(f, m, name, dataStart);
+            Timing timing;
+            expandMember(*this, dest, f, m, id, timing);
+            lastElapsed_ = timing.elapsed;
+        }
+        return Next::Count;
+    });
+}
+
+void TArchive::ReadArchiveContents(const std::string& archiveName, MemberList& list) {
+    FileStream f(nativeOf(archiveName), FileStream::Mode::ReadExclusive);
+    ReadStreamContents(f, list);
+}
+
+void TArchive::ReadStreamContents(Stream& archive, MemberList& list) {
+    if (archive.size() < format::kSmallestListable) return;
+    ArchiveHeader h;
+    std::string id = methodId(kStored);
+    container::readArchiveHeader(*this, archive, h, id);
+    format::MemberHeader m;
+    std::string name;
+    while (format::readMemberHeader(archive, m, name, format::OnDamage::End)) {
+        const std::int64_t dataStart = archive.position();
+        const std::int64_t headerPosition = dataStart - format::kMemberHeaderSize - m.nameLength;
+        if (headerPosition > static_cast<std::int64_t>(UINT32_MAX))
+            throw EInvalidHeader("Can't recognize compressed file header: member beyond 4 GB");
+        TMemberInfo info;
+        info.FileDate = m.fileDate;
+        info.Attributes = m.attributes;
+        info.OriginalSize = m.originalSize;
+        info.CompressedSize = m.storedSize;
+        info.MethodCode = m.methodCode;
+        info.Checksum = m.checksum;
+        info.HeaderPosition = static_cast<std::uint32_t>(headerPosition);
+        info.Locked = m.locked > 0;
+        list.emplace_back(name, info);
+        archive.seek(dataStart + m.storedSize);
+    }
+}
+
+// --- Building blocks ---
+
+EncodedMember TArchive::encodeMember(Stream& source, int methodCode, const std::string& memberName,
+                                     std::uint32_t fileDate, std::uint16_t attributes) const {
+    checkMethodCode(methodCode);
+    MemoryStream mem;
+    std::string id = methodId(methodCode);
+    std::int64_t truncationPoint = 0;
+    Timing timing;
+    writeMember(*this, mem, source, methodCode, id, truncationPoint, fileDate, attributes, memberName, timing);
+    if (truncationPoint != 0) mem.setSize(truncationPoint);
+
+    format::MemberHeader m;
+    std::string name;
+    mem.seek(0);
+    format::readMemberHeader(mem, m, name);
+    EncodedMember e;
+    e.name = memberName;
+    e.fileDate = m.fileDate;
+    e.attributes = m.attributes;
+    e.originalSize = m.originalSize;
+    e.methodCode = m.methodCode;
+    e.checksum = m.checksum;
+    if (id != methodId(methodCode)) e.methodId = id;
+    auto& bytes = mem.bytes();
+    const std::size_t dataStart = static_cast<std::size_t>(format::kMemberHeaderSize) + memberName.size();
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(dataStart));
+    e.stored = std::move(bytes);
+    return e;
+}
+
+void TArchive::expandMemberAt(Stream& archive, const TMemberInfo& info, Stream& dest) {
+    archive.seek(info.HeaderPosition);
+    format::MemberHeader m;
+    std::string name;
+    if (!format::readMemberHeader(archive, m, name) || m.originalSize != info.OriginalSize ||
+        m.storedSize != info.CompressedSize || m.methodCode != info.MethodCode || m.checksum != info.Checksum)
+        throw EInvalidHeader("Can't recognize compressed file header: no such member at offset " +
+                             std::to_string(info.HeaderPosition));
+    const std::int64_t dataStart = archive.position();
+    checkDataPresent(archive, m, name, dataStart);
+    std::string id = methodId(kStored);
+    if (m.methodCode == kCustom) {
+        ArchiveHeader h;
+        container::readArchiveHeader(*this, archive, h, id);
+        archive.seek(dataStart);
+    }
+    Timing timing;
+    expandMember(*this, dest, archive, m, id, timing);
+    lastElapsed_ = timing.elapsed;
+    archive.seek(dataStart + m.storedSize);
+}
+
+// --- ArchiveAppender ---
+
+struct ArchiveAppender::Impl {
+    OpenedArchive archive;
+    bool locked = false;
+};
+
+ArchiveAppender::ArchiveAppender(const std::string& archiveName, const TArchive& settings,
+                                 int methodCodeForNewArchive)
+    : impl_(std::make_unique<Impl>()) {
+    checkMethodCode(methodCodeForNewArchive);
+    std::string id = methodId(methodCodeForNewArchive);
+    impl_->archive = openOrCreateArchive(settings, nativeOf(archiveName), id);
+    impl_->locked = settings.Key > 0;
+    try {
+        startAppending(impl_->archive);
+    } catch (const EWriteError&) {
+        throw EInsufficientDiskSpace(kDiskFullCompressing);
+    }
+}
+
+ArchiveAppender::~ArchiveAppender() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void ArchiveAppender::append(const EncodedMember& member) {
+    FileStream* file = impl_->archive.file.get();
+    ArchiveHeader& header = impl_->archive.header;
+    if (!file) throw EArchiveError("The archive appender is closed");
+    checkNameLength(member.name);
+    checkFits(header.total, member.originalSize, member.name);
+    if (member.stored.size() > static_cast<std::size_t>(INT32_MAX))
+        throw EArchiveError("\"" + member.name + "\" is too large for an archive member (2 GB at most)");
+    format::MemberHeader m;
+    m.nameLength = static_cast<std::int16_t>(member.name.size());
+    m.fileDate = member.fileDate;
+    m.attributes = member.attributes;
+    m.originalSize = member.originalSize;
+    m.storedSize = static_cast<std::int32_t>(member.stored.size());
+    m.methodCode = member.methodCode;
+    m.checksum = member.checksum;
+    m.locked = impl_->locked ? 1 : 0;
+    try {
+        format::writeMemberHeader(*file, m, member.name);
+        format::writeAll(*file, member.stored.data(), member.stored.size());
+        header.total = static_cast<std::int32_t>(header.total + member.originalSize);
+        if (!member.methodId.empty()) format::setMethodId(header, member.methodId);
+        // Keep the file a valid archive after every member, like repeated single appends do.
+        const std::int64_t end = file->position();
+        file->seek(0);
+        format::writeArchiveHeader(*file, header);
+        file->seek(end);
+    } catch (const EWriteError&) {
+        throw EInsufficientDiskSpace(kDiskFullCompressing);
+    }
+}
+
+void ArchiveAppender::close() {
+    if (!impl_ || !impl_->archive.file) return;
+    std::unique_ptr<FileStream> file = std::move(impl_->archive.file);
+    try {
+        file->seek(0);
+        format::writeArchiveHeader(*file, impl_->archive.header);
+    } catch (const EWriteError&) {
+        throw EInsufficientDiskSpace(kDiskFullCompressing);
+    }
+    file->close();
+}
+
+} // namespace ql
