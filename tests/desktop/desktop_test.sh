@@ -35,7 +35,7 @@ XDG_DATA_DIRS="$share" update-desktop-database "$share/applications"
 # The example publication and its project, made by the installed command line.
 work="$scratch/work"
 mkdir -p "$work"
-"$scratch/usr/bin/qlpub" new "$source/examples/guide/index.htm" "$work/guide.pub" --title "Garden Guide" --force >/dev/null
+"$scratch/usr/bin/qlpub" new "$source/examples/guide/index.htm" "$work/guide.pub" --title "Garden Guide" --filter "*.htm;*.html;*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.mid;*.wav;*.avi" --force >/dev/null
 "$scratch/usr/bin/qlpub" compile "$work/guide.pub" "$work/guide.htz" --force >/dev/null
 cp "$work/guide.htz" "$work/guide-without-extension"
 cp "$work/guide.pub" "$work/Guide Project.PUB"
