@@ -1,4 +1,4 @@
-// TFontForm: the modal colour and font window. The caller sets the five defaults (font name,
+// FontDialog: the modal colour and font window. The caller sets the five defaults (font name,
 // size, text colour, link colour, background), runs the window and on OK reads them back. A
 // sample page shows the effect of every change.
 //
@@ -19,23 +19,23 @@ class HtmlView;
 
 namespace ql::author {
 
-class TColorGrid;
+class ColorGrid;
 
 // The sample text of the colour and font window and of the publication window's sample page.
 QString sampleHtml();
 
-class TFontForm : public QDialog {
+class FontDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFontForm(QWidget* parent = nullptr);
+    explicit FontDialog(QWidget* parent = nullptr);
 
-    // Selects the name in FontListBox ignoring case, else "System" (nothing when that is not
+    // Selects the name in fontList ignoring case, else "System" (nothing when that is not
     // listed either); the sample uses the given name as it is.
     void setFontName(const QString& name);
     void setFontSize(int size);
     void setFontColor(std::uint32_t color);    // switches the text colour grid's marker off
     void setHotSpotColor(std::uint32_t color); // switches the link colour grid's marker off
-    // Writes the colour as a colour text, adds it to BackListBox when not listed and selects it.
+    // Writes the colour as a colour text, adds it to backgroundList when not listed and selects it.
     void setBackground(std::uint32_t color);
 
     // The selected font (at most 31 characters), or "System" when none is selected.
@@ -48,18 +48,18 @@ public:
     std::uint32_t background() const;
 
     // Takes the copy of the five values that Reset goes back to (run on every showing).
-    void FormShow();
-    void ResetButtonClick();
+    void showCurrentValues();
+    void resetToDefaults();
 
-    ql::HtmlView* FontViewer = nullptr;
-    TColorGrid* FontColorGrid = nullptr;
-    TColorGrid* HotSpotColorGrid = nullptr;
-    QSpinBox* FontSizeEdit = nullptr;
-    QListWidget* FontListBox = nullptr;
-    QListWidget* BackListBox = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* ResetButton = nullptr;
+    ql::HtmlView* sampleView = nullptr;
+    ColorGrid* fontColorGrid = nullptr;
+    ColorGrid* linkColorGrid = nullptr;
+    QSpinBox* fontSizeEdit = nullptr;
+    QListWidget* fontList = nullptr;
+    QListWidget* backgroundList = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* resetButton = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

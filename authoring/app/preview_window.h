@@ -13,12 +13,12 @@ class FrameView;
 
 namespace ql::author {
 
-class TMainForm;
+class MainWindow;
 
-class TPreviewForm : public QWidget {
+class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TPreviewForm(QWidget* parent = nullptr);
+    explicit PreviewWindow(QWidget* parent = nullptr);
     // Documents and images are read from the previewed file's folder.
     ql::FrameView* viewer = nullptr;
     QString folder;
@@ -27,10 +27,10 @@ public:
 // Shows `file` (drive form; `native` is its resolved native path) with the sample page's
 // defaults. An unsupported type reports message 17 and closes the preview. Returns the preview
 // window, or null when the file was refused.
-TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QString& native,
+PreviewWindow* showPreview(MainWindow* mainForm, const QString& file, const QString& native,
                           const PublicationOptions& defaults);
 
 // The preview window now open, or null.
-TPreviewForm* currentPreview();
+PreviewWindow* currentPreview();
 
 } // namespace ql::author

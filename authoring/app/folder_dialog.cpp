@@ -1,4 +1,4 @@
-#include "authoring/app/dir_picker.h"
+#include "authoring/app/folder_dialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,50 +18,50 @@
 
 namespace ql::author {
 
-TFseldir::TFseldir(QWidget* parent)
+FolderDialog::FolderDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Fseldir"));
+    setObjectName(QStringLiteral("folderDialog"));
     model_ = new QFileSystemModel(this);
     model_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setRootPath(QDir::rootPath());
 
-    DirectoryListBox1 = new QTreeView(this);
-    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-    DirectoryListBox1->setModel(model_);
+    folderTree = new QTreeView(this);
+    folderTree->setObjectName(QStringLiteral("folderTree"));
+    folderTree->setModel(model_);
     for (int column = 1; column < model_->columnCount(); ++column)
-        DirectoryListBox1->hideColumn(column);
-    DirectoryListBox1->header()->hide();
+        folderTree->hideColumn(column);
+    folderTree->header()->hide();
 
     // This platform has one drive: the file system root, shown as "z:".
-    DriveComboBox1 = new QComboBox(this);
-    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    DriveComboBox1->addItem(QStringLiteral("z:"), QDir::rootPath());
+    driveBox = new QComboBox(this);
+    driveBox->setObjectName(QStringLiteral("driveBox"));
+    driveBox->addItem(QStringLiteral("z:"), QDir::rootPath());
 
-    POK = new QPushButton(ql::authoringText(140), this);
-    POK->setObjectName(QStringLiteral("POK"));
-    POK->setDefault(true);
-    PCancel = new QPushButton(ql::authoringText(79), this);
-    PCancel->setObjectName(QStringLiteral("PCancel"));
-    makedirbtn = new QPushButton(ql::authoringText(164), this);
-    makedirbtn->setObjectName(QStringLiteral("makedirbtn"));
-    makedirbtn->setToolTip(ql::authoringText(163));
+    okButton = new QPushButton(ql::authoringText(140), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(ql::authoringText(79), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    makeFolderButton = new QPushButton(ql::authoringText(164), this);
+    makeFolderButton->setObjectName(QStringLiteral("makeFolderButton"));
+    makeFolderButton->setToolTip(ql::authoringText(163));
 
     buttonGroup_ = new QWidget(this);
     auto* row = new QHBoxLayout(buttonGroup_);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
-    row->addWidget(POK);
-    row->addWidget(PCancel);
-    row->addWidget(makedirbtn);
+    row->addWidget(okButton);
+    row->addWidget(cancelButton);
+    row->addWidget(makeFolderButton);
     row->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(DirectoryListBox1, 1);
-    layout->addWidget(DriveComboBox1);
+    layout->addWidget(folderTree, 1);
+    layout->addWidget(driveBox);
     layout->addWidget(buttonGroup_);
 
-    connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& index) {
                 if (index.isValid())
                     current_ = model_->filePath(index);
@@ -69,27 +69,27 @@ TFseldir::TFseldir(QWidget* parent)
     // The model lists folders in the background: show the selection once its folder is read.
     connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
         const QModelIndex index = model_->index(current_);
-        if (index.isValid() && DirectoryListBox1->currentIndex() != index) {
-            DirectoryListBox1->setCurrentIndex(index);
-            DirectoryListBox1->scrollTo(index);
+        if (index.isValid() && folderTree->currentIndex() != index) {
+            folderTree->setCurrentIndex(index);
+            folderTree->scrollTo(index);
         }
     });
-    connect(DriveComboBox1, &QComboBox::currentIndexChanged, this,
-            &TFseldir::DriveComboBox1Change);
-    connect(POK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(PCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(makedirbtn, &QPushButton::clicked, this, &TFseldir::makedirbtnClick);
+    connect(driveBox, &QComboBox::currentIndexChanged, this,
+            &FolderDialog::DriveComboBox1Change);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(makeFolderButton, &QPushButton::clicked, this, &FolderDialog::makeFolder);
 
     resize(320, 360);
     setSelectedFolder(QDir::currentPath());
 }
 
-QString TFseldir::selectedFolder() const
+QString FolderDialog::selectedFolder() const
 {
     return current_;
 }
 
-bool TFseldir::setSelectedFolder(const QString& folder)
+bool FolderDialog::setSelectedFolder(const QString& folder)
 {
     const QFileInfo info(folder);
     if (!info.isDir())
@@ -98,19 +98,19 @@ bool TFseldir::setSelectedFolder(const QString& folder)
     const QModelIndex index = model_->index(path);
     current_ = path;
     if (index.isValid()) {
-        DirectoryListBox1->setCurrentIndex(index);
-        DirectoryListBox1->scrollTo(index);
+        folderTree->setCurrentIndex(index);
+        folderTree->scrollTo(index);
     }
     current_ = path;
     return true;
 }
 
-void TFseldir::DriveComboBox1Change()
+void FolderDialog::DriveComboBox1Change()
 {
-    setSelectedFolder(DriveComboBox1->currentData().toString());
+    setSelectedFolder(driveBox->currentData().toString());
 }
 
-void TFseldir::makedirbtnClick()
+void FolderDialog::makeFolder()
 {
     QString answer;
     if (!prompts().inputText(this, QStringLiteral("Make Directory"),

@@ -1,7 +1,7 @@
-// TMainForm: the authoring tool's multiple-document frame. Owns the menu, the vertical tool bar,
+// MainWindow: the authoring tool's multiple-document frame. Owns the menu, the vertical tool bar,
 // the three file dialogs' state and the settings file; runs the commands that create, open, save
 // and compile a publication. It never edits a publication itself: it drives the single project
-// window (Tpublication).
+// window (ProjectWindow).
 #pragma once
 
 #include <QMainWindow>
@@ -20,7 +20,7 @@ class QToolButton;
 
 namespace ql::author {
 
-class Tpublication;
+class ProjectWindow;
 
 // The tool's window icon (painted, like the tool bar glyphs).
 QIcon appIcon();
@@ -28,41 +28,41 @@ QIcon appIcon();
 // The main window's numbered texts, with the wording used when the table lacks the number.
 QString mainText(int id);
 
-class TMainForm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // settingsPath: the "ql20.ini" to read now and write when the window closes.
-    explicit TMainForm(const QString& settingsPath, QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(const QString& settingsPath, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // ---- commands (menu items and tool buttons) ----
-    void New1Click();
+    void newProject();
     // fromStartup: the command comes from the start-up window's button, which is allowed although
     // that window is itself a child window.
-    void NewWizard1Click(bool fromStartup = false);
-    void Open1Click(bool fromStartup = false);
-    void Save1Click();
-    void Saveas1Click();
-    void saveBtnClick();
-    void Compile1Click();
-    void setupbtnClick();
-    void Preferences1Click();
-    void Exit1Click();
-    void helpin1Click();
-    void About1Click();
+    void newWithWizard(bool fromStartup = false);
+    void openProject(bool fromStartup = false);
+    void saveProject();
+    void saveProjectAs();
+    void saveButtonClicked();
+    void compileProject();
+    void makeSetupDisk();
+    void editPreferences();
+    void exitProgram();
+    void showHelpIndex();
+    void showAbout();
 
     // ---- operations other windows call ----
-    Tpublication* crearPublicationForm();
-    void inicializarPublication();
+    ProjectWindow* createProjectWindow();
+    void resetProjectWindow();
     // Asks for a home page; true when an existing ".htm"/".html" file was chosen. The choice stays
     // in chosenOpenFile().
-    bool seleccionaHTM(const QString& title);
-    // Starts a project from the home page chosen by seleccionaHTM (scan, home page, "Untitled").
-    void nuevaPub();
-    void mensajecerrar();
-    void closePub();
-    void tile1Click();
-    void File1Click();
+    bool chooseHomePage(const QString& title);
+    // Starts a project from the home page chosen by chooseHomePage (scan, home page, "Untitled").
+    void startFromChosenHomePage();
+    void explainOneProjectAtATime();
+    void closeChildren();
+    void tileChildren();
+    void updateFileMenu();
     // The one-second start-up step: start-up window, menus enabled, tool bar when no start-up
     // window exists.
     void onStartupTimer();
@@ -82,35 +82,35 @@ public:
     bool compiling() const;
 
     // ---- windows built elsewhere, created through these when set ----
-    std::function<QWidget*(TMainForm&)> startupWindowFactory;
-    std::function<QWidget*(TMainForm&)> wizardFactory;
-    std::function<QWidget*(TMainForm&)> setupDiskFactory;
-    std::function<void(TMainForm&)> helpIndex;
+    std::function<QWidget*(MainWindow&)> startupWindowFactory;
+    std::function<QWidget*(MainWindow&)> wizardFactory;
+    std::function<QWidget*(MainWindow&)> setupDiskFactory;
+    std::function<void(MainWindow&)> helpIndex;
     // Ends the program (File, Exit); tests replace it.
     std::function<void()> exitHandler;
 
-    QMdiArea* mdi = nullptr;
-    QToolBar* butbar = nullptr;
-    QToolButton* npwbtn = nullptr;
-    QToolButton* npbtn = nullptr;
-    QToolButton* opbtn = nullptr;
-    QToolButton* saveBtn = nullptr;
-    QToolButton* compBtn = nullptr;
-    QToolButton* setupbtn = nullptr;
-    QToolButton* readmbtn = nullptr;
-    QMenu* File1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* New1 = nullptr;
-    QAction* NewWizard1 = nullptr;
-    QAction* Open1 = nullptr;
-    QAction* Save1 = nullptr;
-    QAction* Saveas1 = nullptr;
-    QAction* Compile1 = nullptr;
-    QAction* SetupDisk1 = nullptr;
-    QAction* Preferences1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* helpin1 = nullptr;
-    QAction* About1 = nullptr;
+    QMdiArea* mdiArea = nullptr;
+    QToolBar* toolBar = nullptr;
+    QToolButton* newWizardButton = nullptr;
+    QToolButton* newButton = nullptr;
+    QToolButton* openButton = nullptr;
+    QToolButton* saveButton = nullptr;
+    QToolButton* compileButton = nullptr;
+    QToolButton* setupButton = nullptr;
+    QToolButton* readmeButton = nullptr;
+    QMenu* fileMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* newAction = nullptr;
+    QAction* newWizardAction = nullptr;
+    QAction* openAction = nullptr;
+    QAction* saveAction = nullptr;
+    QAction* saveAsAction = nullptr;
+    QAction* compileAction = nullptr;
+    QAction* setupDiskAction = nullptr;
+    QAction* preferencesAction = nullptr;
+    QAction* exitAction = nullptr;
+    QAction* helpIndexAction = nullptr;
+    QAction* aboutAction = nullptr;
     QTimer* startupTimer = nullptr;
 
 protected:
@@ -118,7 +118,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void cargaTexto();
+    void applyTexts();
     void buildMenu();
     void buildToolBar();
     bool hasChildren() const;

@@ -1,4 +1,4 @@
-// TFseldir: the modal directory picker with Make Dir. The caller sets the caption and, when it
+// FolderDialog: the modal directory picker with Make Dir. The caller sets the caption and, when it
 // wants, the starting folder, runs the window and on OK reads selectedFolder().
 #pragma once
 
@@ -12,25 +12,25 @@ class QWidget;
 
 namespace ql::author {
 
-class TFseldir : public QDialog {
+class FolderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFseldir(QWidget* parent = nullptr);
+    explicit FolderDialog(QWidget* parent = nullptr);
 
     // Native path of the folder selected in the tree (no trailing "/" except for the root).
     QString selectedFolder() const;
     // Moves the tree to a native folder; false when it does not exist.
     bool setSelectedFolder(const QString& folder);
 
-    QTreeView* DirectoryListBox1 = nullptr;
-    QComboBox* DriveComboBox1 = nullptr;
-    QPushButton* POK = nullptr;
-    QPushButton* PCancel = nullptr;
-    QPushButton* makedirbtn = nullptr;
+    QTreeView* folderTree = nullptr;
+    QComboBox* driveBox = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* makeFolderButton = nullptr;
 
     // Asks for a name and creates that folder below the selected one; the new folder becomes
     // the selection. A failure is reported with the system's message and changes nothing.
-    void makedirbtnClick();
+    void makeFolder();
     void DriveComboBox1Change();
 
 private:

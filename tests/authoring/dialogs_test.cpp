@@ -12,11 +12,11 @@
 
 #include "authoring/app/author_state.h"
 #include "authoring/app/color_grid.h"
-#include "authoring/app/dir_picker.h"
-#include "authoring/app/font_form.h"
+#include "authoring/app/folder_dialog.h"
+#include "authoring/app/font_dialog.h"
 #include "render/htmlview.h"
-#include "authoring/app/main_form.h"
-#include "authoring/app/preferences_form.h"
+#include "authoring/app/main_window.h"
+#include "authoring/app/preferences_dialog.h"
 #include "tests/authoring/scripted_prompts.h"
 
 using namespace ql::author;
@@ -37,29 +37,29 @@ protected:
 
 TEST_F(FormsTest, PreferencesOkStoresFilterLowerCasedAndCancelKeepsAll)
 {
-    TMainForm main(dir.filePath(QStringLiteral("ql20.ini")));
+    MainWindow main(dir.filePath(QStringLiteral("ql20.ini")));
     AuthorState& state = authorState();
     state.HtmlEditor = QStringLiteral("old-editor");
 
     prompts.onDialog = [](QDialog* dialog) {
-        auto* form = static_cast<TFPRefer*>(dialog);
-        EXPECT_EQ(form->editor->text(), QStringLiteral("old-editor"));
-        form->editor->setText(QStringLiteral("new-editor"));
-        form->filter->setText(QStringLiteral("*.HTM;*.GIF"));
+        auto* form = static_cast<PreferencesDialog*>(dialog);
+        EXPECT_EQ(form->editorEdit->text(), QStringLiteral("old-editor"));
+        form->editorEdit->setText(QStringLiteral("new-editor"));
+        form->filterEdit->setText(QStringLiteral("*.HTM;*.GIF"));
         return int(QDialog::Rejected);
     };
-    main.Preferences1Click();
+    main.editPreferences();
     EXPECT_EQ(state.HtmlEditor, QStringLiteral("old-editor"));
     EXPECT_EQ(state.FileFilter, AuthorSettings::defaultFileFilter());
 
     prompts.onDialog = [](QDialog* dialog) {
-        auto* form = static_cast<TFPRefer*>(dialog);
-        form->editor->setText(QStringLiteral("/opt/Editor"));
-        form->bitmap->setText(QStringLiteral("Paint"));
-        form->filter->setText(QStringLiteral("*.HTM;*.GIF"));
+        auto* form = static_cast<PreferencesDialog*>(dialog);
+        form->editorEdit->setText(QStringLiteral("/opt/Editor"));
+        form->bitmapEditorEdit->setText(QStringLiteral("Paint"));
+        form->filterEdit->setText(QStringLiteral("*.HTM;*.GIF"));
         return int(QDialog::Accepted);
     };
-    main.Preferences1Click();
+    main.editPreferences();
     EXPECT_EQ(state.HtmlEditor, QStringLiteral("/opt/Editor")); // typed text taken as typed
     EXPECT_EQ(state.BitmapEditor, QStringLiteral("Paint"));
     EXPECT_EQ(state.FileFilter, QStringLiteral("*.htm;*.gif"));
@@ -67,35 +67,35 @@ TEST_F(FormsTest, PreferencesOkStoresFilterLowerCasedAndCancelKeepsAll)
 
 TEST_F(FormsTest, PreferencesSelectButtonFillsTheField)
 {
-    TFPRefer form;
+    PreferencesDialog form;
     prompts.files.push_back({QStringLiteral("/usr/bin/Some-Editor")});
-    form.AClick();
-    EXPECT_EQ(form.editor->text(), QStringLiteral("/usr/bin/Some-Editor"));
+    form.chooseEditor();
+    EXPECT_EQ(form.editorEdit->text(), QStringLiteral("/usr/bin/Some-Editor"));
     prompts.files.push_back({});
-    form.BClick();
-    EXPECT_EQ(form.bitmap->text(), QString());
+    form.chooseBitmapEditor();
+    EXPECT_EQ(form.bitmapEditorEdit->text(), QString());
 }
 
 TEST_F(FormsTest, FontFormBackgroundListAndGetters)
 {
-    TFontForm form;
+    FontDialog form;
     // A value without an identifier is added in "$" form and selected.
     form.setBackground(0x00F0F0F0);
-    EXPECT_EQ(form.BackListBox->currentItem()->text(), QStringLiteral("$00F0F0F0"));
+    EXPECT_EQ(form.backgroundList->currentItem()->text(), QStringLiteral("$00F0F0F0"));
     EXPECT_EQ(form.background(), 0x00F0F0F0u);
-    const int count = form.BackListBox->count();
+    const int count = form.backgroundList->count();
     // An identifier's value selects the existing entry.
     form.setBackground(0x00FFFFFF);
-    EXPECT_EQ(form.BackListBox->currentItem()->text(), QStringLiteral("clWhite"));
-    EXPECT_EQ(form.BackListBox->count(), count);
+    EXPECT_EQ(form.backgroundList->currentItem()->text(), QStringLiteral("clWhite"));
+    EXPECT_EQ(form.backgroundList->count(), count);
     // No selection falls back to clBtnFace.
-    form.BackListBox->clearSelection();
-    form.BackListBox->setCurrentRow(-1);
+    form.backgroundList->clearSelection();
+    form.backgroundList->setCurrentRow(-1);
     EXPECT_EQ(form.background(), 0x8000000Fu);
 
     // A font that is not installed: the sample still asks for it, the getter says "System".
     form.setFontName(QStringLiteral("No Such Font Anywhere"));
-    EXPECT_EQ(form.FontViewer->defFontName(), QStringLiteral("No Such Font Anywhere"));
+    EXPECT_EQ(form.sampleView->defFontName(), QStringLiteral("No Such Font Anywhere"));
     const bool hasSystem = QFontDatabase::families().contains(QStringLiteral("System"));
     if (!hasSystem) {
         EXPECT_EQ(form.fontName(), QStringLiteral("System"));
@@ -110,50 +110,50 @@ TEST_F(FormsTest, FontFormBackgroundListAndGetters)
     // A size outside the spin box's range is stored as given.
     form.setFontSize(30);
     EXPECT_EQ(form.fontSize(), 30);
-    EXPECT_EQ(form.FontSizeEdit->value(), 24);
+    EXPECT_EQ(form.fontSizeEdit->value(), 24);
 }
 
 TEST_F(FormsTest, FontFormGridsAndReset)
 {
-    TFontForm form;
+    FontDialog form;
     const QString family = QFontDatabase::families().value(0);
     form.setFontName(family);
     form.setFontSize(12);
     form.setFontColor(0x80000012);
     form.setHotSpotColor(0x00FF0000);
     form.setBackground(0x8000000F);
-    form.FormShow();
+    form.showCurrentValues();
 
     // A grid cell sets its colour and stays marked; an outside setter removes the marker.
-    form.FontColorGrid->chooseCell(9);
-    EXPECT_EQ(form.fontColor(), TColorGrid::cellColor(9));
-    EXPECT_EQ(form.FontColorGrid->markedCell(), 9);
-    form.HotSpotColorGrid->chooseCell(2);
-    EXPECT_EQ(form.hotSpotColor(), TColorGrid::cellColor(2));
-    form.FontSizeEdit->setValue(20);
+    form.fontColorGrid->chooseCell(9);
+    EXPECT_EQ(form.fontColor(), ColorGrid::cellColor(9));
+    EXPECT_EQ(form.fontColorGrid->markedCell(), 9);
+    form.linkColorGrid->chooseCell(2);
+    EXPECT_EQ(form.hotSpotColor(), ColorGrid::cellColor(2));
+    form.fontSizeEdit->setValue(20);
     EXPECT_EQ(form.fontSize(), 20);
-    form.BackListBox->setCurrentRow(0);
-    emit form.BackListBox->itemClicked(form.BackListBox->item(0));
+    form.backgroundList->setCurrentRow(0);
+    emit form.backgroundList->itemClicked(form.backgroundList->item(0));
     EXPECT_EQ(form.background(), 0u); // clBlack
 
-    form.ResetButtonClick();
+    form.resetToDefaults();
     EXPECT_EQ(form.fontName(), family.left(31));
     EXPECT_EQ(form.fontSize(), 12);
     EXPECT_EQ(form.fontColor(), 0x80000012u);
     EXPECT_EQ(form.hotSpotColor(), 0x00FF0000u);
     EXPECT_EQ(form.background(), 0x8000000Fu);
-    EXPECT_EQ(form.FontColorGrid->markedCell(), -1);
+    EXPECT_EQ(form.fontColorGrid->markedCell(), -1);
 }
 
 TEST_F(FormsTest, DirPickerMakesFolderAndReportsFailure)
 {
-    TFseldir picker;
-    EXPECT_EQ(picker.POK->text(), QStringLiteral("OK"));
-    EXPECT_EQ(picker.makedirbtn->text(), QStringLiteral("Make Dir"));
+    FolderDialog picker;
+    EXPECT_EQ(picker.okButton->text(), QStringLiteral("OK"));
+    EXPECT_EQ(picker.makeFolderButton->text(), QStringLiteral("Make Dir"));
     ASSERT_TRUE(picker.setSelectedFolder(dir.path()));
 
     prompts.inputs.push_back(QStringLiteral("disks"));
-    picker.makedirbtnClick();
+    picker.makeFolder();
     const QString made = QDir(dir.path()).filePath(QStringLiteral("disks"));
     EXPECT_TRUE(QFileInfo(made).isDir());
     EXPECT_EQ(picker.selectedFolder(), made);
@@ -162,7 +162,7 @@ TEST_F(FormsTest, DirPickerMakesFolderAndReportsFailure)
     // The same name again: the system's error, and the selection stays.
     ASSERT_TRUE(picker.setSelectedFolder(dir.path()));
     prompts.inputs.push_back(QStringLiteral("disks"));
-    picker.makedirbtnClick();
+    picker.makeFolder();
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Error);
     EXPECT_FALSE(prompts.shown[0].text.isEmpty());
@@ -171,7 +171,7 @@ TEST_F(FormsTest, DirPickerMakesFolderAndReportsFailure)
     // An empty answer or Cancel does nothing.
     prompts.inputs.push_back(QString());
     prompts.inputs.push_back(std::nullopt);
-    picker.makedirbtnClick();
-    picker.makedirbtnClick();
+    picker.makeFolder();
+    picker.makeFolder();
     EXPECT_EQ(prompts.shown.size(), 1u);
 }

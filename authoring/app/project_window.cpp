@@ -1,4 +1,4 @@
-#include "authoring/app/publication_form.h"
+#include "authoring/app/project_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,10 +31,10 @@
 #include "render/colors.h"
 #include "authoring/project/compiler.h"
 #include "authoring/app/core_prompter.h"
-#include "authoring/app/font_form.h"
+#include "authoring/app/font_dialog.h"
 #include "render/htmlview.h"
-#include "authoring/app/main_form.h"
-#include "authoring/app/preview_form.h"
+#include "authoring/app/main_window.h"
+#include "authoring/app/preview_window.h"
 #include "platform/qt_paths.h"
 #include "platform/files.h"
 #include "authoring/app/prompts.h"
@@ -115,47 +115,47 @@ QString text(int id)
 
 } // namespace
 
-Tpublication::Tpublication(TMainForm* mainForm)
+ProjectWindow::ProjectWindow(MainWindow* mainForm)
     : QWidget(nullptr)
     , main_(mainForm)
 {
-    setObjectName(QStringLiteral("publication"));
+    setObjectName(QStringLiteral("projectWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     authorState().PublicationOpen = true;
 
-    Notebook = new QStackedWidget(this);
-    Notebook->setObjectName(QStringLiteral("Notebook"));
-    Notebook->addWidget(buildFilesPage());
-    Notebook->addWidget(buildInterfacePage());
-    Notebook->addWidget(buildSearchPage());
-    Notebook->addWidget(buildSetupPage());
-    Notebook->hide();
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->addWidget(buildFilesPage());
+    pages->addWidget(buildInterfacePage());
+    pages->addWidget(buildSearchPage());
+    pages->addWidget(buildSetupPage());
+    pages->hide();
 
-    TabSet1 = new QTabBar(this);
-    TabSet1->setObjectName(QStringLiteral("TabSet1"));
-    TabSet1->setShape(QTabBar::RoundedSouth);
+    tabs = new QTabBar(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    tabs->setShape(QTabBar::RoundedSouth);
     for (int id : {90, 91, 93, 94})
-        TabSet1->addTab(text(id));
+        tabs->addTab(text(id));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(0);
-    layout->addWidget(Notebook, 1);
-    layout->addWidget(TabSet1);
+    layout->addWidget(pages, 1);
+    layout->addWidget(tabs);
 
     buildProgressPanel();
-    cargatexto();
-    connect(TabSet1, &QTabBar::currentChanged, this, &Tpublication::TabSet1Click);
+    applyTexts();
+    connect(tabs, &QTabBar::currentChanged, this, &ProjectWindow::showPage);
 
     applyOptions(project_.options);
-    Viewer->loadFromString(sampleHtml());
+    samplePage->loadFromString(sampleHtml());
     setMinimumSize(300, 400);
     resize(300, 400);
     if (main_)
-        main_->File1Click();
+        main_->updateFileMenu();
 }
 
-Tpublication::~Tpublication()
+ProjectWindow::~ProjectWindow()
 {
     // A window closed earlier has already handed the shared state on (possibly to a newer
     // project window): only the current one clears it.
@@ -166,223 +166,223 @@ Tpublication::~Tpublication()
     }
 }
 
-QWidget* Tpublication::buildFilesPage()
+QWidget* ProjectWindow::buildFilesPage()
 {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("FilesPage"));
-    Panel1 = new QFrame(page);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
+    page->setObjectName(QStringLiteral("filesPage"));
+    fileButtons = new QFrame(page);
+    fileButtons->setObjectName(QStringLiteral("fileButtons"));
     const auto button = [this](const char* name, int glyph) {
-        auto* b = new QToolButton(Panel1);
+        auto* b = new QToolButton(fileButtons);
         b->setObjectName(QString::fromLatin1(name));
         b->setIcon(buttonGlyph(glyph));
         b->setIconSize(QSize(20, 20));
         b->setFixedSize(32, 30);
         return b;
     };
-    DeleteBtn = button("DeleteBtn", 0);
-    ViewBtn = button("ViewBtn", 1);
-    addbtn = button("addbtn", 2);
-    editbtn = button("editbtn", 3);
-    HomeBtn = button("HomeBtn", 4);
-    auto* row = new QHBoxLayout(Panel1);
+    deleteButton = button("deleteButton", 0);
+    viewButton = button("viewButton", 1);
+    addButton = button("addButton", 2);
+    editButton = button("editButton", 3);
+    homeButton = button("homeButton", 4);
+    auto* row = new QHBoxLayout(fileButtons);
     row->setContentsMargins(0, 2, 0, 2);
     row->addStretch(1);
-    for (QToolButton* b : {DeleteBtn, ViewBtn, addbtn, editbtn, HomeBtn})
+    for (QToolButton* b : {deleteButton, viewButton, addButton, editButton, homeButton})
         row->addWidget(b);
     row->addStretch(1);
 
     // The wizard's yellow markers pointing at the Exclude button.
-    exc1 = new QLabel(page);
-    exc1->setObjectName(QStringLiteral("exc1"));
-    exc2 = new QLabel(page);
-    exc2->setObjectName(QStringLiteral("exc2"));
-    for (QLabel* marker : {exc1, exc2}) {
+    excludeMarker1 = new QLabel(page);
+    excludeMarker1->setObjectName(QStringLiteral("excludeMarker1"));
+    excludeMarker2 = new QLabel(page);
+    excludeMarker2->setObjectName(QStringLiteral("excludeMarker2"));
+    for (QLabel* marker : {excludeMarker1, excludeMarker2}) {
         marker->setStyleSheet(QStringLiteral("background: #ffff80; border: 1px solid black;"));
         marker->hide();
     }
 
-    Out1 = new QTreeWidget(page);
-    Out1->setObjectName(QStringLiteral("Out1"));
-    Out1->setHeaderHidden(true);
-    Out1->setRootIsDecorated(true);
+    fileTree = new QTreeWidget(page);
+    fileTree->setObjectName(QStringLiteral("fileTree"));
+    fileTree->setHeaderHidden(true);
+    fileTree->setRootIsDecorated(true);
 
     auto* markers = new QHBoxLayout;
-    markers->addWidget(exc1);
-    markers->addWidget(exc2);
+    markers->addWidget(excludeMarker1);
+    markers->addWidget(excludeMarker2);
     markers->addStretch(1);
 
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Panel1);
+    layout->addWidget(fileButtons);
     layout->addLayout(markers);
-    layout->addWidget(Out1, 1);
+    layout->addWidget(fileTree, 1);
 
-    connect(DeleteBtn, &QToolButton::clicked, this, &Tpublication::DelBtn);
-    connect(ViewBtn, &QToolButton::clicked, this, &Tpublication::ViewBtnClick);
-    connect(editbtn, &QToolButton::clicked, this, &Tpublication::editbtnClick);
-    connect(HomeBtn, &QToolButton::clicked, this, &Tpublication::HomeBtnClick);
+    connect(deleteButton, &QToolButton::clicked, this, &ProjectWindow::dropSelected);
+    connect(viewButton, &QToolButton::clicked, this, &ProjectWindow::previewSelected);
+    connect(editButton, &QToolButton::clicked, this, &ProjectWindow::editSelected);
+    connect(homeButton, &QToolButton::clicked, this, &ProjectWindow::makeSelectedHome);
     // Rebuild or relocate acts on mouse-up and needs to know the button.
-    addbtn->installEventFilter(this);
-    connect(Out1, &QTreeWidget::itemClicked, this, [this] { showExcludeMarkers(false); });
+    addButton->installEventFilter(this);
+    connect(fileTree, &QTreeWidget::itemClicked, this, [this] { showExcludeMarkers(false); });
     return page;
 }
 
-QWidget* Tpublication::buildInterfacePage()
+QWidget* ProjectWindow::buildInterfacePage()
 {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("InterfacePage"));
-    _open = check(page, "_open", text(97), text(98));
-    _print = check(page, "_print", text(101), text(102));
-    _COPY = check(page, "_COPY", text(99), text(100));
-    _URL = check(page, "_URL", QStringLiteral("Show URL"),
+    page->setObjectName(QStringLiteral("interfacePage"));
+    showOpenButton = check(page, "showOpenButton", text(97), text(98));
+    showPrintButton = check(page, "showPrintButton", text(101), text(102));
+    allowCopy = check(page, "allowCopy", text(99), text(100));
+    showUrl = check(page, "showUrl", QStringLiteral("Show URL"),
                  QStringLiteral("Show URL when the mouse move over"));
-    _status = check(page, "_status", QStringLiteral("Show Status Bar"),
+    showStatusBar = check(page, "showStatusBar", QStringLiteral("Show Status Bar"),
                     QStringLiteral("Show Status Bar at bottom of the window"));
-    _vga = check(page, "_vga", text(103), text(104));
+    vgaSize = check(page, "vgaSize", text(103), text(104));
 
     auto* interfase = new QGroupBox(text(188), page);
     interfase->setObjectName(QStringLiteral("interfase"));
-    MSIE = radio(interfase, "MSIE", text(189), text(190));
-    Blind = radio(interfase, "Blind", text(191), text(192));
+    browserInterface = radio(interfase, "browserInterface", text(189), text(190));
+    blindInterface = radio(interfase, "blindInterface", text(191), text(192));
     auto* radios = new QHBoxLayout(interfase);
-    radios->addWidget(MSIE);
-    radios->addWidget(Blind);
+    radios->addWidget(browserInterface);
+    radios->addWidget(blindInterface);
 
-    nombre = edit(page, "nombre", text(106));
-    ewelcome = edit(page, "ewelcome", text(166));
-    ewelcome->hide();
-    CLan = new QComboBox(page);
-    CLan->setObjectName(QStringLiteral("CLan"));
-    CLan->setToolTip(text(168));
-    CLan->addItems({QStringLiteral("English"), QStringLiteral("Spanish"), QStringLiteral("Dutch")});
-    CLan->setCurrentIndex(0);
+    titleEdit = edit(page, "titleEdit", text(106));
+    welcomeEdit = edit(page, "welcomeEdit", text(166));
+    welcomeEdit->hide();
+    languageBox = new QComboBox(page);
+    languageBox->setObjectName(QStringLiteral("languageBox"));
+    languageBox->setToolTip(text(168));
+    languageBox->addItems({QStringLiteral("English"), QStringLiteral("Spanish"), QStringLiteral("Dutch")});
+    languageBox->setCurrentIndex(0);
 
-    colorbtn = new QPushButton(text(108), page);
-    colorbtn->setObjectName(QStringLiteral("colorbtn"));
-    colorbtn->setToolTip(text(107));
+    fontButton = new QPushButton(text(108), page);
+    fontButton->setObjectName(QStringLiteral("fontButton"));
+    fontButton->setToolTip(text(107));
 
-    Viewer = new ql::HtmlView(page);
-    Viewer->setObjectName(QStringLiteral("Viewer"));
-    Viewer->setViewImages(false);
-    Viewer->setHistoryMaxCount(0);
-    Viewer->setDefFontName(QStringLiteral("Times New Roman"));
-    Viewer->setDefPreFontName(QStringLiteral("Courier New"));
-    Viewer->onHotSpotClick = [](const QString&, bool& handled) { handled = true; };
+    samplePage = new ql::HtmlView(page);
+    samplePage->setObjectName(QStringLiteral("samplePage"));
+    samplePage->setViewImages(false);
+    samplePage->setHistoryMaxCount(0);
+    samplePage->setDefFontName(QStringLiteral("Times New Roman"));
+    samplePage->setDefPreFontName(QStringLiteral("Courier New"));
+    samplePage->onHotSpotClick = [](const QString&, bool& handled) { handled = true; };
 
     auto* switches = new QGridLayout;
-    switches->addWidget(_open, 0, 0);
-    switches->addWidget(_print, 0, 1);
-    switches->addWidget(_COPY, 1, 0);
-    switches->addWidget(_URL, 1, 1);
-    switches->addWidget(_status, 2, 0);
-    switches->addWidget(_vga, 2, 1);
+    switches->addWidget(showOpenButton, 0, 0);
+    switches->addWidget(showPrintButton, 0, 1);
+    switches->addWidget(allowCopy, 1, 0);
+    switches->addWidget(showUrl, 1, 1);
+    switches->addWidget(showStatusBar, 2, 0);
+    switches->addWidget(vgaSize, 2, 1);
 
     auto* titleLabel = new QLabel(text(105), page);
-    titleLabel->setBuddy(nombre);
+    titleLabel->setBuddy(titleEdit);
     auto* languageLabel = new QLabel(text(167), page);
-    languageLabel->setBuddy(CLan);
+    languageLabel->setBuddy(languageBox);
     auto* language = new QHBoxLayout;
     language->addWidget(languageLabel);
-    language->addWidget(CLan, 1);
-    language->addWidget(colorbtn);
+    language->addWidget(languageBox, 1);
+    language->addWidget(fontButton);
 
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(switches);
     layout->addWidget(interfase);
     layout->addWidget(titleLabel);
-    layout->addWidget(nombre);
-    layout->addWidget(ewelcome);
+    layout->addWidget(titleEdit);
+    layout->addWidget(welcomeEdit);
     layout->addLayout(language);
-    layout->addWidget(Viewer, 1);
+    layout->addWidget(samplePage, 1);
 
-    connect(colorbtn, &QPushButton::clicked, this, &Tpublication::colorbtnClick);
+    connect(fontButton, &QPushButton::clicked, this, &ProjectWindow::chooseFontAndColors);
     return page;
 }
 
-QWidget* Tpublication::buildSearchPage()
+QWidget* ProjectWindow::buildSearchPage()
 {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("SearchPage"));
+    page->setObjectName(QStringLiteral("searchPage"));
     auto* options = new QGroupBox(QStringLiteral(" Search options: "), page);
-    CFullS = radio(options, "CFullS", QStringLiteral(" Only Full text search"),
+    fullTextSearch = radio(options, "fullTextSearch", QStringLiteral(" Only Full text search"),
                    QStringLiteral("Minimum size for compiled publication"));
-    CBS = radio(options, "CBS", QStringLiteral(" Both Keyword List and Full text search"),
+    bothSearches = radio(options, "bothSearches", QStringLiteral(" Both Keyword List and Full text search"),
                 QStringLiteral("Keyword list allow the fastest search method"));
-    CKS = radio(options, "CKS", QStringLiteral(" Only Keywords List founded in META"), QString());
-    CKS->hide();
+    keywordSearch = radio(options, "keywordSearch", QStringLiteral(" Only Keywords List founded in META"), QString());
+    keywordSearch->hide();
     auto* optionsLayout = new QVBoxLayout(options);
-    optionsLayout->addWidget(CFullS);
-    optionsLayout->addWidget(CBS);
-    optionsLayout->addWidget(CKS);
+    optionsLayout->addWidget(fullTextSearch);
+    optionsLayout->addWidget(bothSearches);
+    optionsLayout->addWidget(keywordSearch);
 
     auto* method = new QGroupBox(QStringLiteral(" Default Method: "), page);
-    CKM = radio(method, "CKM", QStringLiteral("Keywords"), QString());
-    CFM = radio(method, "CFM", QStringLiteral("Full text search"), QString());
+    keywordMethod = radio(method, "keywordMethod", QStringLiteral("Keywords"), QString());
+    fullTextMethod = radio(method, "fullTextMethod", QStringLiteral("Full text search"), QString());
     auto* methodLayout = new QHBoxLayout(method);
-    methodLayout->addWidget(CKM);
-    methodLayout->addWidget(CFM);
+    methodLayout->addWidget(keywordMethod);
+    methodLayout->addWidget(fullTextMethod);
 
-    findlist = new QListWidget(page);
-    findlist->setObjectName(QStringLiteral("findlist"));
-    findlist->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    exclusionList = new QListWidget(page);
+    exclusionList->setObjectName(QStringLiteral("exclusionList"));
+    exclusionList->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
-    Panel2 = new QFrame(page);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    FindexcBtn = new QPushButton(text(123), Panel2);
-    FindexcBtn->setObjectName(QStringLiteral("FindexcBtn"));
-    FindexcBtn->setToolTip(text(122));
-    FindincBtn = new QPushButton(text(125), Panel2);
-    FindincBtn->setObjectName(QStringLiteral("FindincBtn"));
-    FindincBtn->setToolTip(text(124));
-    auto* buttons = new QHBoxLayout(Panel2);
+    findButtons = new QFrame(page);
+    findButtons->setObjectName(QStringLiteral("findButtons"));
+    excludeButton = new QPushButton(text(123), findButtons);
+    excludeButton->setObjectName(QStringLiteral("excludeButton"));
+    excludeButton->setToolTip(text(122));
+    includeButton = new QPushButton(text(125), findButtons);
+    includeButton->setObjectName(QStringLiteral("includeButton"));
+    includeButton->setToolTip(text(124));
+    auto* buttons = new QHBoxLayout(findButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
-    buttons->addWidget(FindexcBtn);
-    buttons->addWidget(FindincBtn);
+    buttons->addWidget(excludeButton);
+    buttons->addWidget(includeButton);
     buttons->addStretch(1);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(options);
     layout->addWidget(method);
-    layout->addWidget(findlist, 1);
-    layout->addWidget(Panel2);
+    layout->addWidget(exclusionList, 1);
+    layout->addWidget(findButtons);
 
-    connect(CFullS, &QRadioButton::clicked, this, &Tpublication::CFullSClick);
-    connect(CBS, &QRadioButton::clicked, this, &Tpublication::CFullSClick);
-    connect(FindexcBtn, &QPushButton::clicked, this, &Tpublication::FindexcBtnClick);
-    connect(FindincBtn, &QPushButton::clicked, this, &Tpublication::FindincBtnClick);
+    connect(fullTextSearch, &QRadioButton::clicked, this, &ProjectWindow::searchModeChanged);
+    connect(bothSearches, &QRadioButton::clicked, this, &ProjectWindow::searchModeChanged);
+    connect(excludeButton, &QPushButton::clicked, this, &ProjectWindow::excludeFromFind);
+    connect(includeButton, &QPushButton::clicked, this, &ProjectWindow::includeInFind);
     return page;
 }
 
-QWidget* Tpublication::buildSetupPage()
+QWidget* ProjectWindow::buildSetupPage()
 {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("SetupPage"));
-    group = edit(page, "group", text(131));
-    icon = edit(page, "icon", text(132));
-    path = edit(page, "path", text(133));
-    Speech = edit(page, "Speech", text(134));
+    page->setObjectName(QStringLiteral("setupPage"));
+    groupEdit = edit(page, "groupEdit", text(131));
+    iconEdit = edit(page, "iconEdit", text(132));
+    pathEdit = edit(page, "pathEdit", text(133));
+    speechEdit = edit(page, "speechEdit", text(134));
 
     auto* copy = new QGroupBox(QStringLiteral(" Copy options "), page);
     copy->setObjectName(QStringLiteral("CopyOptions"));
-    CopAll = radio(copy, "CopAll", QStringLiteral("All"),
+    copyAll = radio(copy, "copyAll", QStringLiteral("All"),
                    QStringLiteral("Copy viewer program and publication file, when install"));
-    CopV = radio(copy, "CopV", QStringLiteral("Only viewer"),
+    copyViewer = radio(copy, "copyViewer", QStringLiteral("Only viewer"),
                  QStringLiteral("Copy only viewer program, when install"));
-    CopNone = radio(copy, "CopNone", QStringLiteral("None"),
+    copyNone = radio(copy, "copyNone", QStringLiteral("None"),
                     QStringLiteral("Create only an icon, when install"));
     auto* copyLayout = new QVBoxLayout(copy);
-    copyLayout->addWidget(CopAll);
-    copyLayout->addWidget(CopV);
-    copyLayout->addWidget(CopNone);
+    copyLayout->addWidget(copyAll);
+    copyLayout->addWidget(copyViewer);
+    copyLayout->addWidget(copyNone);
     copy->hide();
 
     auto* form = new QFormLayout;
-    form->addRow(text(126), group);
-    form->addRow(text(127), icon);
-    form->addRow(text(128), path);
-    form->addRow(text(129), Speech);
+    form->addRow(text(126), groupEdit);
+    form->addRow(text(127), iconEdit);
+    form->addRow(text(128), pathEdit);
+    form->addRow(text(129), speechEdit);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(form);
     layout->addWidget(copy);
@@ -390,47 +390,47 @@ QWidget* Tpublication::buildSetupPage()
     return page;
 }
 
-void Tpublication::buildProgressPanel()
+void ProjectWindow::buildProgressPanel()
 {
-    mensaje = new QFrame(this);
-    mensaje->setObjectName(QStringLiteral("mensaje"));
-    mensaje->setFrameShape(QFrame::Panel);
-    mensaje->setFrameShadow(QFrame::Raised);
-    mensaje->setAutoFillBackground(true);
-    Label7 = new QLabel(text(89), mensaje);
-    Label7->setObjectName(QStringLiteral("Label7"));
-    QFont bold = Label7->font();
+    progressPanel = new QFrame(this);
+    progressPanel->setObjectName(QStringLiteral("progressPanel"));
+    progressPanel->setFrameShape(QFrame::Panel);
+    progressPanel->setFrameShadow(QFrame::Raised);
+    progressPanel->setAutoFillBackground(true);
+    progressTitle = new QLabel(text(89), progressPanel);
+    progressTitle->setObjectName(QStringLiteral("progressTitle"));
+    QFont bold = progressTitle->font();
     bold.setBold(true);
-    Label7->setFont(bold);
-    aviso = new QLabel(mensaje);
-    aviso->setObjectName(QStringLiteral("aviso"));
-    aviso->setAlignment(Qt::AlignCenter);
-    CancelBtn = new QPushButton(text(79), mensaje);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    auto* layout = new QVBoxLayout(mensaje);
-    layout->addWidget(Label7, 0, Qt::AlignHCenter);
-    layout->addWidget(aviso);
-    layout->addWidget(CancelBtn, 0, Qt::AlignHCenter);
-    mensaje->resize(220, 120);
-    mensaje->hide();
-    connect(CancelBtn, &QPushButton::clicked, this, &Tpublication::CancelBtnClick);
+    progressTitle->setFont(bold);
+    progressText = new QLabel(progressPanel);
+    progressText->setObjectName(QStringLiteral("progressText"));
+    progressText->setAlignment(Qt::AlignCenter);
+    cancelButton = new QPushButton(text(79), progressPanel);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    auto* layout = new QVBoxLayout(progressPanel);
+    layout->addWidget(progressTitle, 0, Qt::AlignHCenter);
+    layout->addWidget(progressText);
+    layout->addWidget(cancelButton, 0, Qt::AlignHCenter);
+    progressPanel->resize(220, 120);
+    progressPanel->hide();
+    connect(cancelButton, &QPushButton::clicked, this, &ProjectWindow::cancelCompile);
 }
 
-void Tpublication::cargatexto()
+void ProjectWindow::applyTexts()
 {
-    DeleteBtn->setToolTip(text(84));
-    ViewBtn->setToolTip(text(85));
-    addbtn->setToolTip(text(86));
-    editbtn->setToolTip(text(87));
-    HomeBtn->setToolTip(text(88));
-    exc1->setText(text(82));
-    exc2->setText(text(82));
-    ewelcome->setToolTip(text(166));
+    deleteButton->setToolTip(text(84));
+    viewButton->setToolTip(text(85));
+    addButton->setToolTip(text(86));
+    editButton->setToolTip(text(87));
+    homeButton->setToolTip(text(88));
+    excludeMarker1->setText(text(82));
+    excludeMarker2->setText(text(82));
+    welcomeEdit->setToolTip(text(166));
 }
 
 // ---- state ----
 
-void Tpublication::inicializar()
+void ProjectWindow::reset()
 {
     cancel_ = false;
     project_.tree.setLines({});
@@ -439,7 +439,7 @@ void Tpublication::inicializar()
     showExcludeMarkers(false);
 }
 
-void Tpublication::listaDirectorio()
+void ProjectWindow::rescanFolder()
 {
     CorePrompter prompter(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -448,72 +448,72 @@ void Tpublication::listaDirectorio()
     QApplication::restoreOverrideCursor();
 }
 
-void Tpublication::moveRootPageFirst(const QString& name)
+void ProjectWindow::moveRootPageFirst(const QString& name)
 {
     project_.tree.moveRootPageFirst(name);
     fillTree();
 }
 
-void Tpublication::showPages()
+void ProjectWindow::showPages()
 {
-    Notebook->show();
-    FormResize();
+    pages->show();
+    layoutPanels();
 }
 
-bool Tpublication::pagesVisible() const
+bool ProjectWindow::pagesVisible() const
 {
-    return Notebook->isVisible() || !Notebook->isHidden();
+    return pages->isVisible() || !pages->isHidden();
 }
 
-QString Tpublication::caption() const
+QString ProjectWindow::caption() const
 {
     return windowTitle();
 }
 
-void Tpublication::setCaption(const QString& caption)
+void ProjectWindow::setCaption(const QString& caption)
 {
     setWindowTitle(caption);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         sub->setWindowTitle(caption);
 }
 
-int Tpublication::leafCount() const
+int ProjectWindow::leafCount() const
 {
     return project_.tree.leafCount();
 }
 
-QString Tpublication::entryPath(int entry) const
+QString ProjectWindow::entryPath(int entry) const
 {
     return project_.tree.entryPath(entry, authorState().PublicationDir);
 }
 
-int Tpublication::selectedEntry() const
+int ProjectWindow::selectedEntry() const
 {
-    const QTreeWidgetItem* item = Out1->currentItem();
+    const QTreeWidgetItem* item = fileTree->currentItem();
     return item ? item->data(0, kEntryRole).toInt() : 0;
 }
 
-void Tpublication::selectEntry(int entry)
+void ProjectWindow::selectEntry(int entry)
 {
-    for (QTreeWidgetItemIterator it(Out1); *it; ++it) {
+    for (QTreeWidgetItemIterator it(fileTree); *it; ++it) {
         if ((*it)->data(0, kEntryRole).toInt() == entry) {
-            Out1->setCurrentItem(*it);
+            fileTree->setCurrentItem(*it);
             return;
         }
     }
 }
 
-void Tpublication::fillTree(int select)
+void ProjectWindow::fillTree(int select)
 {
-    Out1->setUpdatesEnabled(false);
-    Out1->clear();
+    fileTree->setUpdatesEnabled(false);
+    fileTree->clear();
     const FileTree& tree = project_.tree;
     QList<QTreeWidgetItem*> parents; // parents[d] = last item at depth d
     QTreeWidgetItem* selected = nullptr;
     for (int entry = 1; entry <= tree.entryCount(); ++entry) {
         // A line deeper than its predecessor allows hangs under the nearest possible parent.
         const int depth = qMin(tree.depth(entry), int(parents.size()));
-        QTreeWidgetItem* item = depth == 0 ? new QTreeWidgetItem(Out1)
+        QTreeWidgetItem* item = depth == 0 ? new QTreeWidgetItem(fileTree)
                                            : new QTreeWidgetItem(parents.at(depth - 1));
         item->setText(0, tree.name(entry));
         item->setData(0, kEntryRole, entry);
@@ -522,39 +522,39 @@ void Tpublication::fillTree(int select)
         if (entry == select)
             selected = item;
     }
-    Out1->expandAll();
+    fileTree->expandAll();
     if (selected)
-        Out1->setCurrentItem(selected);
-    Out1->setUpdatesEnabled(true);
+        fileTree->setCurrentItem(selected);
+    fileTree->setUpdatesEnabled(true);
 }
 
-PublicationOptions Tpublication::collectOptions() const
+PublicationOptions ProjectWindow::collectOptions() const
 {
     PublicationOptions o;
     o.publicationDir = authorState().PublicationDir;
-    for (int i = 0; i < findlist->count(); ++i)
-        o.findExclusions << findlist->item(i)->text();
-    o.openButton = _open->isChecked();
-    o.printButton = _print->isChecked();
-    o.copyButton = _COPY->isChecked();
-    o.showUrl = _URL->isChecked();
-    o.statusBar = _status->isChecked();
-    o.vgaSize = _vga->isChecked();
-    o.blind = Blind->isChecked();
-    o.title = nombre->text();
-    o.welcome = ewelcome->text();
-    o.group = group->text();
-    o.icon = icon->text();
-    o.path = path->text();
-    o.speech = Speech->text();
-    o.language = CLan->currentIndex();
-    o.copyFiles = CopAll->isChecked() ? CopyFiles::All
-        : CopNone->isChecked()        ? CopyFiles::None
+    for (int i = 0; i < exclusionList->count(); ++i)
+        o.findExclusions << exclusionList->item(i)->text();
+    o.openButton = showOpenButton->isChecked();
+    o.printButton = showPrintButton->isChecked();
+    o.copyButton = allowCopy->isChecked();
+    o.showUrl = showUrl->isChecked();
+    o.statusBar = showStatusBar->isChecked();
+    o.vgaSize = vgaSize->isChecked();
+    o.blind = blindInterface->isChecked();
+    o.title = titleEdit->text();
+    o.welcome = welcomeEdit->text();
+    o.group = groupEdit->text();
+    o.icon = iconEdit->text();
+    o.path = pathEdit->text();
+    o.speech = speechEdit->text();
+    o.language = languageBox->currentIndex();
+    o.copyFiles = copyAll->isChecked() ? CopyFiles::All
+        : copyNone->isChecked()        ? CopyFiles::None
                                       : CopyFiles::Viewer;
-    o.search = CBS->isChecked() ? SearchMode::Both
-        : CKS->isChecked()      ? SearchMode::Keyword
+    o.search = bothSearches->isChecked() ? SearchMode::Both
+        : keywordSearch->isChecked()      ? SearchMode::Keyword
                                 : SearchMode::Full;
-    o.searchMethod = CKM->isChecked() ? SearchMethod::Keywords : SearchMethod::FullText;
+    o.searchMethod = keywordMethod->isChecked() ? SearchMethod::Keywords : SearchMethod::FullText;
     o.fontColor = fontColor_;
     o.linkColor = linkColor_;
     o.backColor = backColor_;
@@ -564,34 +564,34 @@ PublicationOptions Tpublication::collectOptions() const
     return o;
 }
 
-void Tpublication::applyOptions(const PublicationOptions& o)
+void ProjectWindow::applyOptions(const PublicationOptions& o)
 {
-    findlist->clear();
-    findlist->addItems(o.findExclusions);
-    _open->setChecked(o.openButton);
-    _print->setChecked(o.printButton);
-    _COPY->setChecked(o.copyButton);
-    _URL->setChecked(o.showUrl);
-    _status->setChecked(o.statusBar);
-    _vga->setChecked(o.vgaSize);
-    (o.blind ? Blind : MSIE)->setChecked(true);
-    nombre->setText(o.title);
-    ewelcome->setText(o.welcome);
-    group->setText(o.group);
-    icon->setText(o.icon);
-    path->setText(o.path);
-    Speech->setText(o.speech);
-    CLan->setCurrentIndex(o.language >= 0 && o.language <= 2 ? o.language : 0);
-    (o.copyFiles == CopyFiles::All    ? CopAll
-     : o.copyFiles == CopyFiles::None ? CopNone
-                                      : CopV)
+    exclusionList->clear();
+    exclusionList->addItems(o.findExclusions);
+    showOpenButton->setChecked(o.openButton);
+    showPrintButton->setChecked(o.printButton);
+    allowCopy->setChecked(o.copyButton);
+    showUrl->setChecked(o.showUrl);
+    showStatusBar->setChecked(o.statusBar);
+    vgaSize->setChecked(o.vgaSize);
+    (o.blind ? blindInterface : browserInterface)->setChecked(true);
+    titleEdit->setText(o.title);
+    welcomeEdit->setText(o.welcome);
+    groupEdit->setText(o.group);
+    iconEdit->setText(o.icon);
+    pathEdit->setText(o.path);
+    speechEdit->setText(o.speech);
+    languageBox->setCurrentIndex(o.language >= 0 && o.language <= 2 ? o.language : 0);
+    (o.copyFiles == CopyFiles::All    ? copyAll
+     : o.copyFiles == CopyFiles::None ? copyNone
+                                      : copyViewer)
         ->setChecked(true);
-    (o.search == SearchMode::Both      ? CBS
-     : o.search == SearchMode::Keyword ? CKS
-                                       : CFullS)
+    (o.search == SearchMode::Both      ? bothSearches
+     : o.search == SearchMode::Keyword ? keywordSearch
+                                       : fullTextSearch)
         ->setChecked(true);
-    (o.searchMethod == SearchMethod::Keywords ? CKM : CFM)->setChecked(true);
-    CFullSClick();
+    (o.searchMethod == SearchMethod::Keywords ? keywordMethod : fullTextMethod)->setChecked(true);
+    searchModeChanged();
     fontColor_ = o.fontColor;
     linkColor_ = o.linkColor;
     backColor_ = o.backColor;
@@ -601,16 +601,16 @@ void Tpublication::applyOptions(const PublicationOptions& o)
     applySample();
 }
 
-void Tpublication::applySample()
+void ProjectWindow::applySample()
 {
-    Viewer->setDefFontColor(colorFromStored(fontColor_));
-    Viewer->setDefHotSpotColor(colorFromStored(linkColor_));
-    Viewer->setDefBackground(colorFromStored(backColor_));
-    Viewer->setDefFontSize(int(qMin<std::uint32_t>(fontSize_, 200)));
-    Viewer->setDefFontName(fontName_);
+    samplePage->setDefFontColor(colorFromStored(fontColor_));
+    samplePage->setDefHotSpotColor(colorFromStored(linkColor_));
+    samplePage->setDefBackground(colorFromStored(backColor_));
+    samplePage->setDefFontSize(int(qMin<std::uint32_t>(fontSize_, 200)));
+    samplePage->setDefFontName(fontName_);
 }
 
-void Tpublication::syncProject()
+void ProjectWindow::syncProject()
 {
     const AuthorState& state = authorState();
     project_.options = collectOptions();
@@ -619,7 +619,7 @@ void Tpublication::syncProject()
 
 // ---- project file ----
 
-bool Tpublication::save(const QString& fileName)
+bool ProjectWindow::save(const QString& fileName)
 {
     syncProject();
     QString error;
@@ -635,7 +635,7 @@ bool Tpublication::save(const QString& fileName)
     return true;
 }
 
-bool Tpublication::open(const QString& fileName)
+bool ProjectWindow::open(const QString& fileName)
 {
     CorePrompter prompter(this);
     QString error;
@@ -652,13 +652,13 @@ bool Tpublication::open(const QString& fileName)
     return true;
 }
 
-bool Tpublication::isModified()
+bool ProjectWindow::isModified()
 {
     syncProject();
     return project_.isModified();
 }
 
-void Tpublication::discard()
+void ProjectWindow::discard()
 {
     discarding_ = true;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -667,7 +667,7 @@ void Tpublication::discard()
         close();
 }
 
-void Tpublication::closeEvent(QCloseEvent* event)
+void ProjectWindow::closeEvent(QCloseEvent* event)
 {
     if (compiling_) {
         // The compile loop runs inside this window: cancel it; the window stays until it ends.
@@ -683,7 +683,7 @@ void Tpublication::closeEvent(QCloseEvent* event)
             if (!caption().isEmpty())
                 save(state.ProjectFileName);
             else if (main_)
-                main_->Saveas1Click();
+                main_->saveProjectAs();
         }
     }
     AuthorState& state = authorState();
@@ -693,45 +693,45 @@ void Tpublication::closeEvent(QCloseEvent* event)
     }
     event->accept();
     if (main_)
-        main_->File1Click();
+        main_->updateFileMenu();
 }
 
 // ---- layout ----
 
-void Tpublication::FormResize()
+void ProjectWindow::layoutPanels()
 {
-    if (mensaje)
-        mensaje->move((width() - mensaje->width()) / 2, (height() - mensaje->height()) / 2);
+    if (progressPanel)
+        progressPanel->move((width() - progressPanel->width()) / 2, (height() - progressPanel->height()) / 2);
 }
 
-void Tpublication::resizeEvent(QResizeEvent* event)
+void ProjectWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    FormResize();
+    layoutPanels();
 }
 
-void Tpublication::TabSet1Click(int index)
+void ProjectWindow::showPage(int index)
 {
-    Notebook->setCurrentIndex(index);
+    pages->setCurrentIndex(index);
     showExcludeMarkers(false);
-    FormResize();
+    layoutPanels();
 }
 
-void Tpublication::showExcludeMarkers(bool on)
+void ProjectWindow::showExcludeMarkers(bool on)
 {
-    exc1->setVisible(on);
-    exc2->setVisible(on);
+    excludeMarker1->setVisible(on);
+    excludeMarker2->setVisible(on);
 }
 
-bool Tpublication::eventFilter(QObject* watched, QEvent* event)
+bool ProjectWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == addbtn && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == addButton && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (addbtn->rect().contains(mouse->position().toPoint())) {
+        if (addButton->rect().contains(mouse->position().toPoint())) {
             // Deferred: the handler may open dialogs or replace the tree.
             const Qt::MouseButton button = mouse->button();
             QMetaObject::invokeMethod(
-                this, [this, button] { refrescaRelocate(button); }, Qt::QueuedConnection);
+                this, [this, button] { rebuildOrRelocate(button); }, Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -739,7 +739,7 @@ bool Tpublication::eventFilter(QObject* watched, QEvent* event)
 
 // ---- Files page ----
 
-void Tpublication::HomeBtnClick()
+void ProjectWindow::makeSelectedHome()
 {
     CorePrompter prompter(this);
     const int entry = selectedEntry();
@@ -751,7 +751,7 @@ void Tpublication::HomeBtnClick()
         fillTree(1);
 }
 
-void Tpublication::DelBtn()
+void ProjectWindow::dropSelected()
 {
     showExcludeMarkers(false);
     const int entry = selectedEntry();
@@ -761,7 +761,7 @@ void Tpublication::DelBtn()
     fillTree(qMin(entry, project_.tree.entryCount()));
 }
 
-void Tpublication::ViewBtnClick()
+void ProjectWindow::previewSelected()
 {
     const QString file = entryPath(selectedEntry());
     if (file.isEmpty())
@@ -777,7 +777,7 @@ void Tpublication::ViewBtnClick()
     showPreview(main_, file, native, sample);
 }
 
-void Tpublication::editbtnClick()
+void ProjectWindow::editSelected()
 {
     const QString file = entryPath(selectedEntry());
     if (file.isEmpty())
@@ -803,14 +803,14 @@ void Tpublication::editbtnClick()
         prompts().message(this, MsgKind::Error, text(1) + call.program + text(2), MsgButtons::Ok);
 }
 
-void Tpublication::refrescaRelocate(Qt::MouseButton button)
+void ProjectWindow::rebuildOrRelocate(Qt::MouseButton button)
 {
     if (!main_)
         return;
     AuthorState& state = authorState();
     if (button == Qt::RightButton) {
-        if (main_->seleccionaHTM(text(63)))
-            main_->nuevaPub();
+        if (main_->chooseHomePage(text(63)))
+            main_->startFromChosenHomePage();
         return;
     }
     const QString native = ql::platform::nativePath(state.PublicationDir);
@@ -818,7 +818,7 @@ void Tpublication::refrescaRelocate(Qt::MouseButton button)
         const QString question = text(183) + state.PublicationDir + text(2) + u'\r' + text(184);
         if (prompts().message(this, MsgKind::Error, question, MsgButtons::YesNo) != MsgResult::Yes)
             return;
-        if (!main_->seleccionaHTM(text(63)))
+        if (!main_->chooseHomePage(text(63)))
             return;
         state.PublicationDir = folderPart(main_->chosenOpenFile());
         state.LastHomeDir = state.PublicationDir;
@@ -828,21 +828,21 @@ void Tpublication::refrescaRelocate(Qt::MouseButton button)
             setCaption(current.left(bar + 3) + state.PublicationDir);
     }
     const QString home = project_.tree.name(1);
-    listaDirectorio();
+    rescanFolder();
     if (isHtmlFile(home))
         moveRootPageFirst(home);
 }
 
 // ---- Search page ----
 
-void Tpublication::CFullSClick()
+void ProjectWindow::searchModeChanged()
 {
-    const bool both = CBS->isChecked();
-    CKM->setEnabled(both);
-    CFM->setEnabled(both);
+    const bool both = bothSearches->isChecked();
+    keywordMethod->setEnabled(both);
+    fullTextMethod->setEnabled(both);
 }
 
-void Tpublication::FindexcBtnClick()
+void ProjectWindow::excludeFromFind()
 {
     const AuthorState& state = authorState();
     FileRequest request;
@@ -857,27 +857,27 @@ void Tpublication::FindexcBtnClick()
     for (const QString& file : chosen)
         drive << ql::platform::driveFormPath(file);
     QStringList exclusions;
-    for (int i = 0; i < findlist->count(); ++i)
-        exclusions << findlist->item(i)->text();
+    for (int i = 0; i < exclusionList->count(); ++i)
+        exclusions << exclusionList->item(i)->text();
     CorePrompter prompter(this);
     ql::addExclusions(drive, exclusions, state.PublicationDir, &prompter);
-    findlist->clear();
-    findlist->addItems(exclusions);
+    exclusionList->clear();
+    exclusionList->addItems(exclusions);
 }
 
-void Tpublication::FindincBtnClick()
+void ProjectWindow::includeInFind()
 {
-    for (int i = findlist->count() - 1; i >= 0; --i) {
-        if (findlist->item(i)->isSelected())
-            delete findlist->takeItem(i);
+    for (int i = exclusionList->count() - 1; i >= 0; --i) {
+        if (exclusionList->item(i)->isSelected())
+            delete exclusionList->takeItem(i);
     }
 }
 
 // ---- Interface page ----
 
-void Tpublication::colorbtnClick()
+void ProjectWindow::chooseFontAndColors()
 {
-    TFontForm form(this);
+    FontDialog form(this);
     form.setFontName(fontName_);
     form.setFontColor(fontColor_);
     form.setFontSize(int(fontSize_));
@@ -891,12 +891,12 @@ void Tpublication::colorbtnClick()
     linkColor_ = form.hotSpotColor();
     backColor_ = form.background();
     applySample();
-    Viewer->update();
+    samplePage->update();
 }
 
 // ---- compile ----
 
-void Tpublication::CancelBtnClick()
+void ProjectWindow::cancelCompile()
 {
     cancel_ = true;
 }
@@ -906,21 +906,21 @@ namespace {
 // Drives the progress panel and the cancel flag while the core compiles.
 class PanelObserver : public ql::CompileObserver {
 public:
-    PanelObserver(Tpublication& form, bool& cancel) : form_(form), cancel_(cancel) {}
+    PanelObserver(ProjectWindow& form, bool& cancel) : form_(form), cancel_(cancel) {}
 
     void started(int) override
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursor_ = true;
-        form_.mensaje->raise();
-        form_.mensaje->show();
-        form_.aviso->clear();
+        form_.progressPanel->raise();
+        form_.progressPanel->show();
+        form_.progressText->clear();
         form_.repaint();
     }
     void fileStarting(int number, int total, const QString&) override
     {
-        form_.aviso->setText(ql::compileStatusText(number, total));
-        form_.aviso->repaint();
+        form_.progressText->setText(ql::compileStatusText(number, total));
+        form_.progressText->repaint();
         // Pending input is delivered here: this is when a click on Cancel takes effect.
         QCoreApplication::processEvents();
     }
@@ -935,7 +935,7 @@ public:
     }
     void ended() override
     {
-        form_.mensaje->hide();
+        form_.progressPanel->hide();
         restoreCursor();
     }
     void restoreCursor()
@@ -946,21 +946,21 @@ public:
     }
 
 private:
-    Tpublication& form_;
+    ProjectWindow& form_;
     bool& cancel_;
     bool cursor_ = false;
 };
 
 } // namespace
 
-void Tpublication::compile(const QString& target, int mode)
+void ProjectWindow::compile(const QString& target, int mode)
 {
     if (compiling_)
         return;
     syncProject();
     compiling_ = true;
     cancel_ = false;
-    FormResize();
+    layoutPanels();
     CorePrompter prompter(this);
     PanelObserver observer(*this, cancel_);
     ql::CompileSettings settings;
@@ -970,7 +970,7 @@ void Tpublication::compile(const QString& target, int mode)
     const Project snapshot = project_;
     const ql::CompileResult result = ql::compile(snapshot, target, settings, prompter, &observer);
     observer.restoreCursor();
-    mensaje->hide();
+    progressPanel->hide();
     compiling_ = false;
     cancel_ = false;
     // Every ending was reported by the core through the prompter.
@@ -978,7 +978,7 @@ void Tpublication::compile(const QString& target, int mode)
         startViewer(target);
 }
 
-void Tpublication::startViewer(const QString& archive)
+void ProjectWindow::startViewer(const QString& archive)
 {
     const QString viewer =
         QString::fromStdString(ql::platform::programFolder()) + QStringLiteral("qlviewer");

@@ -1,4 +1,4 @@
-#include "authoring/app/main_form.h"
+#include "authoring/app/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +17,7 @@
 
 #include <cerrno>
 
-#include "authoring/app/about_form.h"
+#include "authoring/app/about_dialog.h"
 #include "authoring/app/app_logic.h"
 #include "authoring/app/author_state.h"
 #include "strings/authoring_texts.h"
@@ -25,9 +25,9 @@
 #include "authoring/project/file_tree.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "authoring/app/preferences_form.h"
+#include "authoring/app/preferences_dialog.h"
 #include "authoring/app/prompts.h"
-#include "authoring/app/publication_form.h"
+#include "authoring/app/project_window.h"
 
 namespace ql::author {
 
@@ -157,17 +157,17 @@ QString mainText(int id)
     }
 }
 
-TMainForm::TMainForm(const QString& settingsPath, QWidget* parent)
+MainWindow::MainWindow(const QString& settingsPath, QWidget* parent)
     : QMainWindow(parent)
     , settingsPath_(settingsPath)
 {
-    setObjectName(QStringLiteral("MainForm"));
+    setObjectName(QStringLiteral("mainWindow"));
     AuthorState& state = authorState();
 
-    mdi = new QMdiArea(this);
-    mdi->setObjectName(QStringLiteral("mdi"));
-    mdi->setBackground(QColor(128, 128, 128));
-    setCentralWidget(mdi);
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea->setBackground(QColor(128, 128, 128));
+    setCentralWidget(mdiArea);
     buildMenu();
     buildToolBar();
 
@@ -175,7 +175,7 @@ TMainForm::TMainForm(const QString& settingsPath, QWidget* parent)
     state.VersionText = QStringLiteral("2.3");
     setWindowTitle(QStringLiteral("Quillon HTML ") + state.VersionText
                    + QStringLiteral(" (32 bit)"));
-    cargaTexto();
+    applyTexts();
     AuthorSettings settings;
     if (readSettingsFile(settingsPath_, settings)) {
         state.HtmlEditor = settings.htmlEditor;
@@ -187,184 +187,184 @@ TMainForm::TMainForm(const QString& settingsPath, QWidget* parent)
     startupTimer = new QTimer(this);
     startupTimer->setSingleShot(true);
     startupTimer->setInterval(1000);
-    connect(startupTimer, &QTimer::timeout, this, &TMainForm::onStartupTimer);
+    connect(startupTimer, &QTimer::timeout, this, &MainWindow::onStartupTimer);
     startupTimer->start();
 
     // Key preview: refresh the Save commands before a short cut acts on them.
     qApp->installEventFilter(this);
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
 }
 
-void TMainForm::buildMenu()
+void MainWindow::buildMenu()
 {
-    File1 = menuBar()->addMenu(QString());
-    File1->setObjectName(QStringLiteral("File1"));
-    const auto add = [this](QMenu* menu, const char* name, void (TMainForm::*slot)()) {
+    fileMenu = menuBar()->addMenu(QString());
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    const auto add = [this](QMenu* menu, const char* name, void (MainWindow::*slot)()) {
         QAction* action = menu->addAction(QString());
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    New1 = add(File1, "New1", &TMainForm::New1Click);
-    New1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    NewWizard1 = File1->addAction(QString());
-    NewWizard1->setObjectName(QStringLiteral("NewWizard1"));
-    connect(NewWizard1, &QAction::triggered, this, [this] { NewWizard1Click(false); });
-    Open1 = File1->addAction(QString());
-    Open1->setObjectName(QStringLiteral("Open1"));
-    Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(Open1, &QAction::triggered, this, [this] { Open1Click(false); });
-    Save1 = add(File1, "Save1", &TMainForm::Save1Click);
-    Save1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    Saveas1 = add(File1, "Saveas1", &TMainForm::Saveas1Click);
-    File1->addSeparator();
-    Compile1 = add(File1, "Compile1", &TMainForm::Compile1Click);
-    SetupDisk1 = add(File1, "SetupDisk1", &TMainForm::setupbtnClick);
-    File1->addSeparator();
-    Preferences1 = add(File1, "Preferences1", &TMainForm::Preferences1Click);
-    File1->addSeparator();
-    Exit1 = add(File1, "Exit1", &TMainForm::Exit1Click);
-    connect(File1, &QMenu::aboutToShow, this, &TMainForm::File1Click);
+    newAction = add(fileMenu, "newAction", &MainWindow::newProject);
+    newAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    newWizardAction = fileMenu->addAction(QString());
+    newWizardAction->setObjectName(QStringLiteral("newWizardAction"));
+    connect(newWizardAction, &QAction::triggered, this, [this] { newWithWizard(false); });
+    openAction = fileMenu->addAction(QString());
+    openAction->setObjectName(QStringLiteral("openAction"));
+    openAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(openAction, &QAction::triggered, this, [this] { openProject(false); });
+    saveAction = add(fileMenu, "saveAction", &MainWindow::saveProject);
+    saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAsAction = add(fileMenu, "saveAsAction", &MainWindow::saveProjectAs);
+    fileMenu->addSeparator();
+    compileAction = add(fileMenu, "compileAction", &MainWindow::compileProject);
+    setupDiskAction = add(fileMenu, "setupDiskAction", &MainWindow::makeSetupDisk);
+    fileMenu->addSeparator();
+    preferencesAction = add(fileMenu, "preferencesAction", &MainWindow::editPreferences);
+    fileMenu->addSeparator();
+    exitAction = add(fileMenu, "exitAction", &MainWindow::exitProgram);
+    connect(fileMenu, &QMenu::aboutToShow, this, &MainWindow::updateFileMenu);
 
-    Help1 = menuBar()->addMenu(QString());
-    Help1->setObjectName(QStringLiteral("Help1"));
-    helpin1 = add(Help1, "helpin1", &TMainForm::helpin1Click);
-    About1 = add(Help1, "About1", &TMainForm::About1Click);
+    helpMenu = menuBar()->addMenu(QString());
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    helpIndexAction = add(helpMenu, "helpIndexAction", &MainWindow::showHelpIndex);
+    aboutAction = add(helpMenu, "aboutAction", &MainWindow::showAbout);
 
     // Enabled during start-up, with the start-up window.
-    File1->setEnabled(false);
-    Help1->setEnabled(false);
-    File1->menuAction()->setEnabled(false);
-    Help1->menuAction()->setEnabled(false);
-    File1Click();
+    fileMenu->setEnabled(false);
+    helpMenu->setEnabled(false);
+    fileMenu->menuAction()->setEnabled(false);
+    helpMenu->menuAction()->setEnabled(false);
+    updateFileMenu();
 }
 
-void TMainForm::buildToolBar()
+void MainWindow::buildToolBar()
 {
-    butbar = new QToolBar(this);
-    butbar->setObjectName(QStringLiteral("butbar"));
-    butbar->setOrientation(Qt::Vertical);
-    butbar->setMovable(false);
-    butbar->setFloatable(false);
-    butbar->setFixedWidth(41);
-    butbar->setIconSize(QSize(32, 32));
-    addToolBar(Qt::LeftToolBarArea, butbar);
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setOrientation(Qt::Vertical);
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setFixedWidth(41);
+    toolBar->setIconSize(QSize(32, 32));
+    addToolBar(Qt::LeftToolBarArea, toolBar);
     const auto button = [this](const char* name, int glyph, auto handler) {
-        auto* b = new QToolButton(butbar);
+        auto* b = new QToolButton(toolBar);
         b->setObjectName(QString::fromLatin1(name));
         b->setFixedSize(38, 39);
         b->setIcon(paintedIcon(glyph));
         b->setAutoRaise(true);
-        butbar->addWidget(b);
+        toolBar->addWidget(b);
         connect(b, &QToolButton::clicked, this, handler);
         return b;
     };
-    npwbtn = button("npwbtn", 0, [this] { NewWizard1Click(false); });
-    npbtn = button("npbtn", 1, [this] { New1Click(); });
-    opbtn = button("opbtn", 2, [this] { Open1Click(false); });
-    saveBtn = button("saveBtn", 3, [this] { saveBtnClick(); });
-    compBtn = button("compBtn", 4, [this] { Compile1Click(); });
-    setupbtn = button("setupbtn", 5, [this] { setupbtnClick(); });
-    readmbtn = button("readmbtn", 6, [this] { helpin1Click(); });
-    butbar->hide();
+    newWizardButton = button("newWizardButton", 0, [this] { newWithWizard(false); });
+    newButton = button("newButton", 1, [this] { newProject(); });
+    openButton = button("openButton", 2, [this] { openProject(false); });
+    saveButton = button("saveButton", 3, [this] { saveButtonClicked(); });
+    compileButton = button("compileButton", 4, [this] { compileProject(); });
+    setupButton = button("setupButton", 5, [this] { makeSetupDisk(); });
+    readmeButton = button("readmeButton", 6, [this] { showHelpIndex(); });
+    toolBar->hide();
 }
 
-void TMainForm::cargaTexto()
+void MainWindow::applyTexts()
 {
-    npwbtn->setToolTip(mainText(36));
-    npbtn->setToolTip(mainText(37));
-    opbtn->setToolTip(mainText(38));
-    compBtn->setToolTip(mainText(39));
-    setupbtn->setToolTip(mainText(40));
-    File1->setTitle(mainText(42));
-    Help1->setTitle(mainText(45));
-    New1->setText(mainText(46));
-    NewWizard1->setText(mainText(47));
-    Open1->setText(mainText(48));
-    Save1->setText(mainText(49));
-    Saveas1->setText(mainText(50));
-    Compile1->setText(mainText(51));
-    SetupDisk1->setText(mainText(52));
-    Preferences1->setText(mainText(53));
-    Exit1->setText(mainText(54));
-    helpin1->setText(mainText(60));
-    readmbtn->setToolTip(mainText(60));
-    About1->setText(mainText(61));
-    saveBtn->setToolTip(mainText(175));
+    newWizardButton->setToolTip(mainText(36));
+    newButton->setToolTip(mainText(37));
+    openButton->setToolTip(mainText(38));
+    compileButton->setToolTip(mainText(39));
+    setupButton->setToolTip(mainText(40));
+    fileMenu->setTitle(mainText(42));
+    helpMenu->setTitle(mainText(45));
+    newAction->setText(mainText(46));
+    newWizardAction->setText(mainText(47));
+    openAction->setText(mainText(48));
+    saveAction->setText(mainText(49));
+    saveAsAction->setText(mainText(50));
+    compileAction->setText(mainText(51));
+    setupDiskAction->setText(mainText(52));
+    preferencesAction->setText(mainText(53));
+    exitAction->setText(mainText(54));
+    helpIndexAction->setText(mainText(60));
+    readmeButton->setToolTip(mainText(60));
+    aboutAction->setText(mainText(61));
+    saveButton->setToolTip(mainText(175));
 }
 
-QMdiSubWindow* TMainForm::addChild(QWidget* widget)
+QMdiSubWindow* MainWindow::addChild(QWidget* widget)
 {
-    QMdiSubWindow* sub = mdi->addSubWindow(widget);
+    QMdiSubWindow* sub = mdiArea->addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     return sub;
 }
 
-bool TMainForm::hasChildren() const
+bool MainWindow::hasChildren() const
 {
-    return !mdi->subWindowList().isEmpty();
+    return !mdiArea->subWindowList().isEmpty();
 }
 
-bool TMainForm::compiling() const
+bool MainWindow::compiling() const
 {
-    const Tpublication* pub = authorState().PublicationWindow;
+    const ProjectWindow* pub = authorState().PublicationWindow;
     return pub && pub->isCompiling();
 }
 
-void TMainForm::onStartupTimer()
+void MainWindow::onStartupTimer()
 {
     startupTimer->stop();
     if (startupWindowFactory)
         startupWindow_ = startupWindowFactory(*this);
     if (startupWindow_)
-        connect(startupWindow_, &QObject::destroyed, this, &TMainForm::startupWindowClosed);
-    File1->setEnabled(true);
-    Help1->setEnabled(true);
-    File1->menuAction()->setEnabled(true);
-    Help1->menuAction()->setEnabled(true);
+        connect(startupWindow_, &QObject::destroyed, this, &MainWindow::startupWindowClosed);
+    fileMenu->setEnabled(true);
+    helpMenu->setEnabled(true);
+    fileMenu->menuAction()->setEnabled(true);
+    helpMenu->menuAction()->setEnabled(true);
     // Without a start-up window there is nothing to wait for.
     if (!startupWindow_)
-        butbar->show();
+        toolBar->show();
 }
 
-void TMainForm::startupWindowClosed()
+void MainWindow::startupWindowClosed()
 {
-    butbar->show();
+    toolBar->show();
 }
 
 // ---- shared operations ----
 
-Tpublication* TMainForm::crearPublicationForm()
+ProjectWindow* MainWindow::createProjectWindow()
 {
-    auto* pub = new Tpublication(this);
+    auto* pub = new ProjectWindow(this);
     authorState().PublicationWindow = pub;
     QMdiSubWindow* sub = addChild(pub);
     pub->setCaption(QString());
-    inicializarPublication();
+    resetProjectWindow();
     sub->show();
     // At the centre of the frame's client area.
-    const QRect area = mdi->viewport()->rect();
+    const QRect area = mdiArea->viewport()->rect();
     sub->move(qMax(0, (area.width() - sub->width()) / 2),
               qMax(0, (area.height() - sub->height()) / 2));
-    File1Click();
+    updateFileMenu();
     return pub;
 }
 
-void TMainForm::inicializarPublication()
+void MainWindow::resetProjectWindow()
 {
-    if (Tpublication* pub = authorState().PublicationWindow)
-        pub->inicializar();
+    if (ProjectWindow* pub = authorState().PublicationWindow)
+        pub->reset();
     QString dir = toDrive(QString::fromStdString(ql::platform::currentFolder()));
     if (!dir.endsWith(u'\\'))
         dir += u'\\';
     authorState().PublicationDir = dir;
 }
 
-bool TMainForm::seleccionaHTM(const QString& title)
+bool MainWindow::chooseHomePage(const QString& title)
 {
     AuthorState& state = authorState();
     FileRequest request;
@@ -385,45 +385,45 @@ bool TMainForm::seleccionaHTM(const QString& title)
     return true;
 }
 
-void TMainForm::nuevaPub()
+void MainWindow::startFromChosenHomePage()
 {
     AuthorState& state = authorState();
-    Tpublication* pub = state.PublicationWindow;
+    ProjectWindow* pub = state.PublicationWindow;
     if (!pub)
         return;
     state.PublicationDir = folderPart(openFile_).toLower();
     state.LastHomeDir = state.PublicationDir;
-    pub->listaDirectorio();
+    pub->rescanFolder();
     pub->moveRootPageFirst(fileNamePart(openFile_));
     state.ProjectFileName = ql::authoringText(186);
     // An untitled project has no caption, so Save cannot write to a file called "Untitled"
     // (a relocated project keeps its window but not its file).
     pub->setCaption(QString());
     pub->showPages();
-    File1Click();
+    updateFileMenu();
 }
 
-void TMainForm::mensajecerrar()
+void MainWindow::explainOneProjectAtATime()
 {
     const int id = authorState().PublicationOpen ? 3 : 148;
     prompts().message(this, MsgKind::Information, ql::authoringText(id), MsgButtons::Ok);
 }
 
-void TMainForm::closePub()
+void MainWindow::closeChildren()
 {
     // The most recently created child first.
-    const QList<QMdiSubWindow*> children = mdi->subWindowList(QMdiArea::CreationOrder);
+    const QList<QMdiSubWindow*> children = mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (qsizetype i = children.size() - 1; i >= 0; --i)
         children.at(i)->close();
 }
 
-void TMainForm::tile1Click()
+void MainWindow::tileChildren()
 {
     // Side by side, each child the full height of the frame.
-    const QList<QMdiSubWindow*> children = mdi->subWindowList(QMdiArea::CreationOrder);
+    const QList<QMdiSubWindow*> children = mdiArea->subWindowList(QMdiArea::CreationOrder);
     if (children.isEmpty())
         return;
-    const QRect area = mdi->viewport()->rect();
+    const QRect area = mdiArea->viewport()->rect();
     const int width = area.width() / int(children.size());
     for (qsizetype i = 0; i < children.size(); ++i) {
         QMdiSubWindow* child = children.at(i);
@@ -432,44 +432,44 @@ void TMainForm::tile1Click()
     }
 }
 
-void TMainForm::File1Click()
+void MainWindow::updateFileMenu()
 {
-    const Tpublication* pub = authorState().PublicationWindow;
-    Save1->setEnabled(pub && !pub->caption().isEmpty());
-    Saveas1->setEnabled(pub != nullptr);
+    const ProjectWindow* pub = authorState().PublicationWindow;
+    saveAction->setEnabled(pub && !pub->caption().isEmpty());
+    saveAsAction->setEnabled(pub != nullptr);
 }
 
 // ---- commands ----
 
-void TMainForm::New1Click()
+void MainWindow::newProject()
 {
     if (authorState().PublicationOpen || hasChildren()) {
-        mensajecerrar();
+        explainOneProjectAtATime();
         return;
     }
-    if (!seleccionaHTM(ql::authoringText(63)))
+    if (!chooseHomePage(ql::authoringText(63)))
         return;
-    crearPublicationForm();
-    nuevaPub();
+    createProjectWindow();
+    startFromChosenHomePage();
 }
 
-void TMainForm::NewWizard1Click(bool fromStartup)
+void MainWindow::newWithWizard(bool fromStartup)
 {
     if (!fromStartup && (authorState().PublicationOpen || hasChildren())) {
-        mensajecerrar();
+        explainOneProjectAtATime();
         return;
     }
-    if (mdi->viewport()->width() < 600 || mdi->viewport()->height() < 400)
+    if (mdiArea->viewport()->width() < 600 || mdiArea->viewport()->height() < 400)
         setWindowState(windowState() | Qt::WindowMaximized);
     if (wizardFactory)
         wizardFactory(*this);
 }
 
-void TMainForm::Open1Click(bool fromStartup)
+void MainWindow::openProject(bool fromStartup)
 {
     AuthorState& state = authorState();
     if (!fromStartup && (state.PublicationOpen || hasChildren())) {
-        mensajecerrar();
+        explainOneProjectAtATime();
         return;
     }
     FileRequest request;
@@ -489,7 +489,7 @@ void TMainForm::Open1Click(bool fromStartup)
     archiveDir_ = openDir_;
     if (!QFileInfo(chosen.first()).isFile())
         return;
-    Tpublication* pub = crearPublicationForm();
+    ProjectWindow* pub = createProjectWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool read = pub->open(openFile_);
     QApplication::restoreOverrideCursor();
@@ -500,22 +500,22 @@ void TMainForm::Open1Click(bool fromStartup)
     }
     state.ProjectFileName = openFile_.toLower();
     pub->showPages();
-    File1Click();
+    updateFileMenu();
 }
 
-void TMainForm::Save1Click()
+void MainWindow::saveProject()
 {
-    Tpublication* pub = authorState().PublicationWindow;
+    ProjectWindow* pub = authorState().PublicationWindow;
     if (!pub || pub->caption().isEmpty())
         return;
     pub->save(authorState().ProjectFileName);
-    File1Click();
+    updateFileMenu();
 }
 
-void TMainForm::Saveas1Click()
+void MainWindow::saveProjectAs()
 {
     AuthorState& state = authorState();
-    Tpublication* pub = state.PublicationWindow;
+    ProjectWindow* pub = state.PublicationWindow;
     if (!pub)
         return;
     FileRequest request;
@@ -542,25 +542,25 @@ void TMainForm::Saveas1Click()
     state.ProjectFileName = name;
     if (!pub->save(name))
         state.ProjectFileName = previous;
-    File1Click();
+    updateFileMenu();
 }
 
-void TMainForm::saveBtnClick()
+void MainWindow::saveButtonClicked()
 {
-    const Tpublication* pub = authorState().PublicationWindow;
+    const ProjectWindow* pub = authorState().PublicationWindow;
     if (!pub) {
         prompts().message(this, MsgKind::Information, ql::authoringText(176), MsgButtons::Ok);
         return;
     }
     if (!pub->caption().isEmpty())
-        Save1Click();
+        saveProject();
     else
-        Saveas1Click();
+        saveProjectAs();
 }
 
-void TMainForm::Compile1Click()
+void MainWindow::compileProject()
 {
-    Tpublication* pub = authorState().PublicationWindow;
+    ProjectWindow* pub = authorState().PublicationWindow;
     if (!pub) {
         prompts().message(this, MsgKind::Information, ql::authoringText(4), MsgButtons::Ok);
         return;
@@ -602,32 +602,32 @@ void TMainForm::Compile1Click()
     pub->compile(target, 1);
 }
 
-void TMainForm::setupbtnClick()
+void MainWindow::makeSetupDisk()
 {
     // Without a setup-disk builder there is nothing to prepare for: leave the project alone.
     if (!setupDiskFactory)
         return;
-    Tpublication* pub = authorState().PublicationWindow;
+    ProjectWindow* pub = authorState().PublicationWindow;
     if (pub && (archiveFile_.isEmpty() || !driveFileExists(archiveFile_)))
-        closePub();
+        closeChildren();
     setupDiskFactory(*this);
 }
 
-void TMainForm::Preferences1Click()
+void MainWindow::editPreferences()
 {
     AuthorState& state = authorState();
-    TFPRefer form(this);
-    form.editor->setText(state.HtmlEditor);
-    form.bitmap->setText(state.BitmapEditor);
-    form.filter->setText(state.FileFilter);
+    PreferencesDialog form(this);
+    form.editorEdit->setText(state.HtmlEditor);
+    form.bitmapEditorEdit->setText(state.BitmapEditor);
+    form.filterEdit->setText(state.FileFilter);
     if (prompts().execDialog(&form) != QDialog::Accepted)
         return;
-    state.HtmlEditor = form.editor->text();
-    state.BitmapEditor = form.bitmap->text();
-    state.FileFilter = form.filter->text().toLower();
+    state.HtmlEditor = form.editorEdit->text();
+    state.BitmapEditor = form.bitmapEditorEdit->text();
+    state.FileFilter = form.filterEdit->text().toLower();
 }
 
-void TMainForm::Exit1Click()
+void MainWindow::exitProgram()
 {
     if (exitHandler)
         exitHandler();
@@ -635,21 +635,21 @@ void TMainForm::Exit1Click()
         QCoreApplication::exit(0);
 }
 
-void TMainForm::helpin1Click()
+void MainWindow::showHelpIndex()
 {
     if (helpIndex)
         helpIndex(*this);
 }
 
-void TMainForm::About1Click()
+void MainWindow::showAbout()
 {
-    auto* about = new TAboutForm(authorState().VersionText, this);
+    auto* about = new AboutDialog(authorState().VersionText, this);
     about->show();
 }
 
 // ---- closing ----
 
-bool TMainForm::writeSettings()
+bool MainWindow::writeSettings()
 {
     const AuthorState& state = authorState();
     AuthorSettings settings;
@@ -659,26 +659,26 @@ bool TMainForm::writeSettings()
     return writeSettingsFile(settingsPath_, settings);
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (Tpublication* pub = authorState().PublicationWindow; pub && pub->isCompiling()) {
+    if (ProjectWindow* pub = authorState().PublicationWindow; pub && pub->isCompiling()) {
         // The compile loop runs inside this window's events: stop it first, close afterwards.
-        pub->CancelBtnClick();
+        pub->cancelCompile();
         event->ignore();
         return;
     }
     // Child windows close first so that the project window can ask about unsaved changes.
-    closePub();
+    closeChildren();
     writeSettings();
     event->accept();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this)
-            File1Click();
+            updateFileMenu();
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -28,11 +28,11 @@
 #include "platform/qt_paths.h"
 #include "authoring/app/author_state.h"
 #include "strings/authoring_texts.h"
-#include "authoring/app/font_form.h"
-#include "authoring/app/main_form.h"
+#include "authoring/app/font_dialog.h"
+#include "authoring/app/main_window.h"
 #include "platform/files.h"
 #include "authoring/project/project.h"
-#include "authoring/app/publication_form.h"
+#include "authoring/app/project_window.h"
 #include "tests/authoring/scripted_prompts.h"
 
 using namespace ql::author;
@@ -70,7 +70,7 @@ protected:
         writeFile(guide + "/sub/page.htm", "<html><body>Second page</body></html>");
         QDir().mkpath(guide + "/old");
         settings = QDir(dir.path()).filePath(QStringLiteral("config/ql20.ini"));
-        main = std::make_unique<TMainForm>(settings);
+        main = std::make_unique<MainWindow>(settings);
         main->exitHandler = [this] { exited = true; };
     }
     void TearDown() override
@@ -78,18 +78,18 @@ protected:
         if (main) {
             // Close without questions left over.
             prompts.answers.assign(8, MsgResult::No);
-            main->mdi->closeAllSubWindows();
+            main->mdiArea->closeAllSubWindows();
             main.reset();
         }
     }
 
-    Tpublication* newPublication()
+    ProjectWindow* newPublication()
     {
         prompts.files.push_back({guide + "/Index.htm"});
-        main->New1Click();
+        main->newProject();
         return authorState().PublicationWindow;
     }
-    QMdiSubWindow* subOf(Tpublication* pub)
+    QMdiSubWindow* subOf(ProjectWindow* pub)
     {
         return qobject_cast<QMdiSubWindow*>(pub->parentWidget());
     }
@@ -104,7 +104,7 @@ protected:
     QTemporaryDir dir;
     QString guide;
     QString settings;
-    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<MainWindow> main;
     bool exited = false;
 };
 
@@ -112,7 +112,7 @@ protected:
 
 TEST_F(MainFormTest, NewPublicationFromHomePageThenToolBarSaveRunsSaveAs)
 {
-    Tpublication* pub = newPublication();
+    ProjectWindow* pub = newPublication();
     ASSERT_NE(pub, nullptr);
     const AuthorState& state = authorState();
     EXPECT_TRUE(state.PublicationOpen);
@@ -122,26 +122,26 @@ TEST_F(MainFormTest, NewPublicationFromHomePageThenToolBarSaveRunsSaveAs)
     EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
     EXPECT_EQ(pub->leafCount(), 5); // four files and the empty folder "old"
     EXPECT_TRUE(pub->caption().isEmpty());
-    EXPECT_FALSE(pub->Notebook->isHidden());
-    main->File1Click();
-    EXPECT_FALSE(main->Save1->isEnabled());
-    EXPECT_TRUE(main->Saveas1->isEnabled());
+    EXPECT_FALSE(pub->pages->isHidden());
+    main->updateFileMenu();
+    EXPECT_FALSE(main->saveAction->isEnabled());
+    EXPECT_TRUE(main->saveAsAction->isEnabled());
 
     // A second New is refused while the publication is open.
-    main->New1Click();
+    main->newProject();
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, text(3));
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Information);
 
     // Never saved: the tool bar's save asks for a name; the extension is forced.
     prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("Book"))});
-    main->saveBtnClick();
+    main->saveButtonClicked();
     const QString saved = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_EQ(state.ProjectFileName, drive(saved));
     EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + state.PublicationDir);
-    main->File1Click();
-    EXPECT_TRUE(main->Save1->isEnabled());
+    main->updateFileMenu();
+    EXPECT_TRUE(main->saveAction->isEnabled());
     const QByteArray file = readFile(saved);
     EXPECT_TRUE(file.startsWith("[DIR]\r\n" + state.PublicationDir.toUtf8() + "\r\n"));
     EXPECT_TRUE(file.contains("[FILES]\r\nindex.htm\r\n"));
@@ -151,53 +151,53 @@ TEST_F(MainFormTest, RefusalsBeforeAPublicationExists)
 {
     // A home page that is not a page.
     prompts.files.push_back({guide + "/a.gif"});
-    main->New1Click();
+    main->newProject();
     EXPECT_EQ(prompts.texts(), QStringList{text(178)});
     EXPECT_EQ(authorState().PublicationWindow, nullptr);
 
-    main->Compile1Click();
+    main->compileProject();
     EXPECT_EQ(prompts.last()->text, text(4));
-    main->saveBtnClick();
+    main->saveButtonClicked();
     EXPECT_EQ(prompts.last()->text, text(176));
 
     // Any child window blocks New and Open from the menu, not from the start-up window.
     main->addChild(new QWidget)->show();
-    main->Open1Click(false);
+    main->openProject(false);
     EXPECT_EQ(prompts.last()->text, text(148));
     const size_t before = prompts.shown.size();
     prompts.files.push_back({});
-    main->Open1Click(true);
+    main->openProject(true);
     EXPECT_EQ(prompts.fileRequests.back().filter, text(64));
     EXPECT_EQ(prompts.shown.size(), before);
 }
 
 TEST_F(MainFormTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
 {
-    Tpublication* pub = newPublication();
-    pub->nombre->setText(QStringLiteral("My Title"));
-    pub->CLan->setCurrentIndex(2);
-    pub->_vga->setChecked(true);
-    pub->CBS->setChecked(true);
-    pub->CFullSClick();
-    pub->CKM->setChecked(true);
-    pub->group->setText(QStringLiteral("Group"));
+    ProjectWindow* pub = newPublication();
+    pub->titleEdit->setText(QStringLiteral("My Title"));
+    pub->languageBox->setCurrentIndex(2);
+    pub->vgaSize->setChecked(true);
+    pub->bothSearches->setChecked(true);
+    pub->searchModeChanged();
+    pub->keywordMethod->setChecked(true);
+    pub->groupEdit->setText(QStringLiteral("Group"));
     prompts.files.push_back({guide + "/sub/page.htm"});
-    pub->FindexcBtnClick();
-    ASSERT_EQ(pub->findlist->count(), 1);
-    EXPECT_EQ(pub->findlist->item(0)->text(), QStringLiteral("sub\\page.htm"));
+    pub->excludeFromFind();
+    ASSERT_EQ(pub->exclusionList->count(), 1);
+    EXPECT_EQ(pub->exclusionList->item(0)->text(), QStringLiteral("sub\\page.htm"));
     prompts.onDialog = [](QDialog* dialog) {
-        auto* form = static_cast<TFontForm*>(dialog);
+        auto* form = static_cast<FontDialog*>(dialog);
         form->setBackground(0x00F0F0F0);
         form->setFontSize(16);
         return int(QDialog::Accepted);
     };
-    pub->colorbtnClick();
-    pub->DelBtn(); // nothing selected: nothing dropped
+    pub->chooseFontAndColors();
+    pub->dropSelected(); // nothing selected: nothing dropped
     EXPECT_EQ(pub->leafCount(), 5);
 
     const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
     prompts.files.push_back({book});
-    main->Saveas1Click();
+    main->saveProjectAs();
     ASSERT_TRUE(QFileInfo(book).isFile());
     EXPECT_FALSE(pub->isModified());
 
@@ -209,26 +209,26 @@ TEST_F(MainFormTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
     EXPECT_TRUE(prompts.shown.empty()) << prompts.texts().join('|').toStdString();
 
     prompts.files.push_back({book});
-    main->Open1Click();
+    main->openProject();
     pub = authorState().PublicationWindow;
     ASSERT_NE(pub, nullptr);
     EXPECT_EQ(authorState().ProjectFileName, drive(book));
     EXPECT_EQ(authorState().LastProjectDir, drive(dir.path()) + "\\");
     EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + drive(guide) + "\\");
-    EXPECT_EQ(pub->nombre->text(), QStringLiteral("My Title"));
-    EXPECT_EQ(pub->CLan->currentIndex(), 2);
-    EXPECT_TRUE(pub->_vga->isChecked());
-    EXPECT_TRUE(pub->CBS->isChecked());
-    EXPECT_TRUE(pub->CKM->isChecked() && pub->CKM->isEnabled());
-    EXPECT_EQ(pub->group->text(), QStringLiteral("Group"));
-    EXPECT_EQ(pub->findlist->count(), 1);
+    EXPECT_EQ(pub->titleEdit->text(), QStringLiteral("My Title"));
+    EXPECT_EQ(pub->languageBox->currentIndex(), 2);
+    EXPECT_TRUE(pub->vgaSize->isChecked());
+    EXPECT_TRUE(pub->bothSearches->isChecked());
+    EXPECT_TRUE(pub->keywordMethod->isChecked() && pub->keywordMethod->isEnabled());
+    EXPECT_EQ(pub->groupEdit->text(), QStringLiteral("Group"));
+    EXPECT_EQ(pub->exclusionList->count(), 1);
     EXPECT_EQ(pub->collectOptions().backColor, 0x00F0F0F0u);
     EXPECT_EQ(pub->collectOptions().fontSize, 16u);
     EXPECT_EQ(pub->leafCount(), 5);
     EXPECT_FALSE(pub->isModified());
 
     // Only the case of one letter changes: a change; Yes saves it under the same name.
-    pub->nombre->setText(QStringLiteral("my Title"));
+    pub->titleEdit->setText(QStringLiteral("my Title"));
     EXPECT_TRUE(pub->isModified());
     prompts.answers.push_back(MsgResult::Yes);
     subOf(pub)->close();
@@ -240,7 +240,7 @@ TEST_F(MainFormTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
 
 TEST_F(MainFormTest, ClosingAnUntitledProjectAsksAndYesRunsSaveAs)
 {
-    Tpublication* pub = newPublication();
+    ProjectWindow* pub = newPublication();
     prompts.answers.push_back(MsgResult::Yes);
     const QString target = QDir(dir.path()).filePath(QStringLiteral("notes.old.txt"));
     prompts.files.push_back({target});
@@ -258,7 +258,7 @@ TEST_F(MainFormTest, SaveAsOverAnExistingFileAsksFirst)
     writeFile(book, "keep me");
     prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("BOOK.PUB"))});
     prompts.answers.push_back(MsgResult::No);
-    main->Saveas1Click();
+    main->saveProjectAs();
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Warning);
     EXPECT_EQ(prompts.shown[0].text,
@@ -272,7 +272,7 @@ TEST_F(MainFormTest, CompileWritesTheArchiveAndOffersTheViewer)
     newPublication();
     prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("my book"))});
     prompts.answers.push_back(MsgResult::Yes); // open with the viewer
-    main->Compile1Click();
+    main->compileProject();
     const QString target = QDir(dir.path()).filePath(QStringLiteral("my_book.htz"));
     ASSERT_TRUE(QFileInfo(target).isFile()) << prompts.texts().join('|').toStdString();
     EXPECT_EQ(prompts.last()->text, text(16));
@@ -281,46 +281,46 @@ TEST_F(MainFormTest, CompileWritesTheArchiveAndOffersTheViewer)
     EXPECT_EQ(prompts.started[0].first,
               QString::fromStdString(ql::platform::programFolder()) + "qlviewer");
     EXPECT_EQ(prompts.started[0].second, (QStringList{target, QStringLiteral("QL")}));
-    EXPECT_FALSE(authorState().PublicationWindow->mensaje->isVisible());
+    EXPECT_FALSE(authorState().PublicationWindow->progressPanel->isVisible());
 
     // Compiling over it asks; No leaves the archive alone.
     const QByteArray first = readFile(target);
     prompts.files.push_back({target});
     prompts.answers.push_back(MsgResult::No);
-    main->Compile1Click();
+    main->compileProject();
     EXPECT_EQ(prompts.last()->text, drive(target) + "\r\n" + text(23) + "\r\n" + text(24));
     EXPECT_EQ(readFile(target), first);
 }
 
 TEST_F(MainFormTest, CancelDuringTheSecondFileDeletesTheTarget)
 {
-    Tpublication* pub = newPublication();
+    ProjectWindow* pub = newPublication();
     pub->show();
     // Click Cancel as soon as the status reads file 2.
     QTimer clicker;
     clicker.setInterval(0);
     QObject::connect(&clicker, &QTimer::timeout, [pub] {
-        if (pub->aviso->text().startsWith(QStringLiteral("File 2 of")))
-            pub->CancelBtn->click();
+        if (pub->progressText->text().startsWith(QStringLiteral("File 2 of")))
+            pub->cancelButton->click();
     });
     clicker.start();
     prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("out.htz"))});
-    main->Compile1Click();
+    main->compileProject();
     clicker.stop();
     EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("out.htz"))));
     EXPECT_EQ(prompts.texts(), QStringList{text(7)});
     EXPECT_FALSE(pub->isCompiling());
-    EXPECT_TRUE(pub->mensaje->isHidden());
+    EXPECT_TRUE(pub->progressPanel->isHidden());
 }
 
 TEST_F(MainFormTest, EmptyPublicationIsNotCompiled)
 {
-    Tpublication* pub = newPublication();
+    ProjectWindow* pub = newPublication();
     while (pub->project().tree.entryCount() > 0) {
         pub->selectEntry(1);
-        pub->DelBtn();
+        pub->dropSelected();
     }
-    main->Compile1Click();
+    main->compileProject();
     EXPECT_EQ(prompts.texts(), QStringList{text(149)});
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Error);
 }
@@ -328,13 +328,13 @@ TEST_F(MainFormTest, EmptyPublicationIsNotCompiled)
 TEST_F(MainFormTest, SettingsWrittenOnCloseAndNotOnExit)
 {
     writeFile(settings, "[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\n\r\n[FILTER32]\r\n*.htm;*.gif\r\n");
-    main = std::make_unique<TMainForm>(settings);
+    main = std::make_unique<MainWindow>(settings);
     main->exitHandler = [this] { exited = true; };
     EXPECT_EQ(authorState().HtmlEditor, QStringLiteral("ed"));
     EXPECT_EQ(authorState().FileFilter, QStringLiteral("*.htm;*.gif"));
 
     authorState().BitmapEditor = QStringLiteral("paint");
-    main->Exit1Click();
+    main->exitProgram();
     EXPECT_TRUE(exited);
     EXPECT_EQ(readFile(settings),
               QByteArray("[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\n\r\n[FILTER32]\r\n*.htm;*.gif\r\n"));
@@ -355,7 +355,7 @@ TEST_F(MainFormTest, ClosingTheMainWindowAsksAboutAnUnsavedProject)
 
 TEST_F(MainFormTest, FilesPageButtons)
 {
-    Tpublication* pub = newPublication();
+    ProjectWindow* pub = newPublication();
     const auto entryOf = [pub](const QString& name) {
         for (int e = 1; e <= pub->project().tree.entryCount(); ++e)
             if (pub->project().tree.name(e) == name)
@@ -368,17 +368,17 @@ TEST_F(MainFormTest, FilesPageButtons)
     } homeCases[] = {{"page.htm", 19}, {"img", 22}, {"a.gif", 22}};
     for (const HomeCase& c : homeCases) {
         pub->selectEntry(entryOf(QString::fromLatin1(c.entry)));
-        pub->HomeBtnClick();
+        pub->makeSelectedHome();
         EXPECT_EQ(prompts.last()->text, text(c.message)) << c.entry;
     }
     EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
 
     // Edit: no editor set, then an editor with an option.
     pub->selectEntry(1);
-    pub->editbtnClick();
+    pub->editSelected();
     EXPECT_EQ(prompts.last()->text, text(21));
     authorState().HtmlEditor = QStringLiteral("myedit --flag");
-    pub->editbtnClick();
+    pub->editSelected();
     ASSERT_EQ(prompts.started.size(), 1u);
     EXPECT_EQ(prompts.started[0].first, QStringLiteral("myedit"));
     EXPECT_EQ(prompts.started[0].second.first(), QStringLiteral("--flag"));
@@ -386,63 +386,63 @@ TEST_F(MainFormTest, FilesPageButtons)
 
     // Dropping a folder drops what is below it.
     pub->selectEntry(entryOf(QStringLiteral("img")));
-    pub->DelBtn();
+    pub->dropSelected();
     EXPECT_EQ(entryOf(QStringLiteral("img")), 0);
     EXPECT_EQ(entryOf(QStringLiteral("b.gif")), 0);
     EXPECT_EQ(pub->leafCount(), 4);
 
     // Rebuild brings it back and keeps the home page first.
     QFile::remove(guide + "/a.gif");
-    pub->refrescaRelocate(Qt::LeftButton);
+    pub->rebuildOrRelocate(Qt::LeftButton);
     EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
     EXPECT_NE(entryOf(QStringLiteral("b.gif")), 0);
     EXPECT_EQ(entryOf(QStringLiteral("a.gif")), 0);
 
     // View a page: a preview child window, tiled beside the project window.
     pub->selectEntry(1);
-    const int before = int(main->mdi->subWindowList().size());
-    pub->ViewBtnClick();
-    EXPECT_EQ(int(main->mdi->subWindowList().size()), before + 1);
+    const int before = int(main->mdiArea->subWindowList().size());
+    pub->previewSelected();
+    EXPECT_EQ(int(main->mdiArea->subWindowList().size()), before + 1);
 }
 
 TEST_F(MainFormTest, ExclusionListButtons)
 {
-    Tpublication* pub = newPublication();
+    ProjectWindow* pub = newPublication();
     prompts.files.push_back({guide + "/Index.htm", guide + "/sub/page.htm"});
-    pub->FindexcBtnClick();
+    pub->excludeFromFind();
     EXPECT_EQ(prompts.fileRequests.back().mode, FileRequest::OpenMany);
-    ASSERT_EQ(pub->findlist->count(), 2);
+    ASSERT_EQ(pub->exclusionList->count(), 2);
     // A page already listed is reported and skipped; one outside the folder ends the command.
     writeFile(dir.filePath(QStringLiteral("outside.htm")), "<html></html>");
     prompts.files.push_back({guide + "/sub/page.htm", dir.filePath(QStringLiteral("outside.htm"))});
-    pub->FindexcBtnClick();
+    pub->excludeFromFind();
     EXPECT_EQ(prompts.texts(),
               (QStringList{text(14) + "sub\\page.htm" + text(173), text(18)}));
-    EXPECT_EQ(pub->findlist->count(), 2);
+    EXPECT_EQ(pub->exclusionList->count(), 2);
 
-    pub->findlist->item(0)->setSelected(true);
-    pub->FindincBtnClick();
-    ASSERT_EQ(pub->findlist->count(), 1);
-    EXPECT_EQ(pub->findlist->item(0)->text(), QStringLiteral("sub\\page.htm"));
+    pub->exclusionList->item(0)->setSelected(true);
+    pub->includeInFind();
+    ASSERT_EQ(pub->exclusionList->count(), 1);
+    EXPECT_EQ(pub->exclusionList->item(0)->text(), QStringLiteral("sub\\page.htm"));
 }
 
 TEST_F(MainFormTest, StartUpStepEnablesMenusAndShowsToolBar)
 {
-    EXPECT_FALSE(main->File1->isEnabled());
-    EXPECT_TRUE(main->butbar->isHidden());
+    EXPECT_FALSE(main->fileMenu->isEnabled());
+    EXPECT_TRUE(main->toolBar->isHidden());
     QWidget* startup = nullptr;
-    main->startupWindowFactory = [&startup](TMainForm& form) {
+    main->startupWindowFactory = [&startup](MainWindow& form) {
         startup = new QWidget;
         form.addChild(startup)->show();
         return startup;
     };
     main->onStartupTimer();
-    EXPECT_TRUE(main->File1->isEnabled());
-    EXPECT_TRUE(main->Help1->isEnabled());
-    EXPECT_TRUE(main->butbar->isHidden()); // until the start-up window closes
-    main->closePub();
+    EXPECT_TRUE(main->fileMenu->isEnabled());
+    EXPECT_TRUE(main->helpMenu->isEnabled());
+    EXPECT_TRUE(main->toolBar->isHidden()); // until the start-up window closes
+    main->closeChildren();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(main->butbar->isHidden());
+    EXPECT_FALSE(main->toolBar->isHidden());
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Quillon HTML 2.3 (32 bit)"));
 }
 
@@ -452,19 +452,19 @@ TEST_F(MainFormTest, FileErrorsAreReportedAndLeaveTheStateAlone)
     const QString bogus = QDir(dir.path()).filePath(QStringLiteral("bogus.pub"));
     writeFile(bogus, "not a project\r\n");
     prompts.files.push_back({bogus});
-    main->Open1Click();
+    main->openProject();
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Error);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(authorState().PublicationWindow, nullptr);
     EXPECT_FALSE(authorState().PublicationOpen);
-    EXPECT_TRUE(main->mdi->subWindowList().isEmpty());
+    EXPECT_TRUE(main->mdiArea->subWindowList().isEmpty());
 
     // Saving into a folder that does not exist: an error; the project keeps its name.
-    Tpublication* pub = newPublication();
+    ProjectWindow* pub = newPublication();
     ASSERT_NE(pub, nullptr);
     prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("no/such/folder/book"))});
-    main->Saveas1Click();
+    main->saveProjectAs();
     EXPECT_EQ(prompts.last()->kind, MsgKind::Error);
     EXPECT_EQ(authorState().ProjectFileName, QStringLiteral("Untitled"));
     EXPECT_TRUE(pub->caption().isEmpty());
@@ -472,10 +472,10 @@ TEST_F(MainFormTest, FileErrorsAreReportedAndLeaveTheStateAlone)
 
 TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
 {
-    Tpublication* pub = newPublication();
+    ProjectWindow* pub = newPublication();
     const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
     prompts.files.push_back({book});
-    main->Saveas1Click();
+    main->saveProjectAs();
     subOf(pub)->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -483,7 +483,7 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
     const QString moved = QDir(dir.path()).filePath(QStringLiteral("Moved"));
     ASSERT_TRUE(QDir().rename(guide, moved));
     prompts.files.push_back({book});
-    main->Open1Click();
+    main->openProject();
     pub = authorState().PublicationWindow;
     ASSERT_NE(pub, nullptr);
     EXPECT_EQ(pub->leafCount(), 5);
@@ -491,7 +491,7 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
 
     // Rebuild: the folder is gone; No ends the command.
     prompts.answers.push_back(MsgResult::No);
-    pub->refrescaRelocate(Qt::LeftButton);
+    pub->rebuildOrRelocate(Qt::LeftButton);
     EXPECT_EQ(prompts.last()->text, text(183) + oldDir + text(2) + "\r" + text(184));
     EXPECT_EQ(prompts.last()->kind, MsgKind::Error);
     EXPECT_EQ(authorState().PublicationDir, oldDir);
@@ -501,7 +501,7 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
     writeFile(moved + "/tune.wav", "RIFF");
     prompts.answers.push_back(MsgResult::Yes);
     prompts.files.push_back({moved + "/Index.htm"});
-    pub->refrescaRelocate(Qt::LeftButton);
+    pub->rebuildOrRelocate(Qt::LeftButton);
     const QString newDir = drive(moved) + "\\";
     EXPECT_EQ(authorState().PublicationDir, newDir);
     EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + newDir);
@@ -513,18 +513,18 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
     for (int e = 1; e <= pub->project().tree.entryCount(); ++e)
         if (pub->project().tree.name(e) == QStringLiteral("tune.wav"))
             pub->selectEntry(e);
-    pub->ViewBtnClick();
+    pub->previewSelected();
     EXPECT_EQ(prompts.last()->text, text(17));
 
     // Relocating with the right button always leaves an untitled project.
     prompts.files.push_back({moved + "/sub/page.htm"});
-    pub->refrescaRelocate(Qt::RightButton);
+    pub->rebuildOrRelocate(Qt::RightButton);
     EXPECT_EQ(authorState().ProjectFileName, QStringLiteral("Untitled"));
     EXPECT_EQ(authorState().PublicationDir, newDir + "sub\\");
     EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("page.htm"));
     EXPECT_TRUE(pub->caption().isEmpty());
-    main->File1Click();
-    EXPECT_FALSE(main->Save1->isEnabled());
+    main->updateFileMenu();
+    EXPECT_FALSE(main->saveAction->isEnabled());
 }
 
 TEST_F(MainFormTest, SaveShortcutFollowsTheCurrentState)
@@ -532,15 +532,15 @@ TEST_F(MainFormTest, SaveShortcutFollowsTheCurrentState)
     main->onStartupTimer();
     main->show();
     QApplication::setActiveWindow(main.get());
-    Tpublication* pub = newPublication();
+    ProjectWindow* pub = newPublication();
     const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
     prompts.files.push_back({book});
-    main->Saveas1Click();
+    main->saveProjectAs();
     ASSERT_TRUE(QFileInfo(book).isFile());
     // Save is refreshed by the key press itself, so Ctrl+S saves the change at once.
-    pub->nombre->setText(QStringLiteral("Typed after saving"));
-    main->Save1->setEnabled(false); // stale state, as if the menu had not been opened
-    pub->nombre->setFocus();
-    QTest::keyClick(pub->nombre, Qt::Key_S, Qt::ControlModifier);
+    pub->titleEdit->setText(QStringLiteral("Typed after saving"));
+    main->saveAction->setEnabled(false); // stale state, as if the menu had not been opened
+    pub->titleEdit->setFocus();
+    QTest::keyClick(pub->titleEdit, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(readFile(book).contains("[TITLE]\r\nTyped after saving\r\n"));
 }

@@ -1,4 +1,4 @@
-#include "authoring/app/preview_form.h"
+#include "authoring/app/preview_window.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,24 +10,24 @@
 #include "render/colors.h"
 #include "authoring/project/file_tree.h"
 #include "render/frameview.h"
-#include "authoring/app/main_form.h"
+#include "authoring/app/main_window.h"
 #include "authoring/app/prompts.h"
 
 namespace ql::author {
 
 namespace {
 
-QPointer<TPreviewForm> g_preview;
+QPointer<PreviewWindow> g_preview;
 
 } // namespace
 
-TPreviewForm::TPreviewForm(QWidget* parent)
+PreviewWindow::PreviewWindow(QWidget* parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("PreviewWindow"));
+    setObjectName(QStringLiteral("previewWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     viewer = new ql::FrameView(this);
-    viewer->setObjectName(QStringLiteral("PreviewViewer"));
+    viewer->setObjectName(QStringLiteral("previewView"));
     const auto read = [this](const QString& name) -> std::optional<QByteArray> {
         QFile file(QFileInfo(name).isAbsolute() ? name : folder + u'/' + name);
         if (!file.open(QIODevice::ReadOnly))
@@ -42,12 +42,12 @@ TPreviewForm::TPreviewForm(QWidget* parent)
     resize(400, 400);
 }
 
-TPreviewForm* currentPreview()
+PreviewWindow* currentPreview()
 {
     return g_preview;
 }
 
-TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QString& native,
+PreviewWindow* showPreview(MainWindow* mainForm, const QString& file, const QString& native,
                           const PublicationOptions& defaults)
 {
     const int kind = ql::previewKind(file);
@@ -63,7 +63,7 @@ TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QStrin
     }
     const bool created = !g_preview;
     if (created) {
-        g_preview = new TPreviewForm;
+        g_preview = new PreviewWindow;
         if (mainForm)
             mainForm->addChild(g_preview);
     }
@@ -97,7 +97,7 @@ TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QStrin
     if (auto* sub = qobject_cast<QMdiSubWindow*>(g_preview->parentWidget()))
         sub->show();
     if (created && mainForm)
-        mainForm->tile1Click();
+        mainForm->tileChildren();
     return g_preview;
 }
 

@@ -1,4 +1,4 @@
-// Tpublication: the project window. Four pages (Files, Interface, Search, Setup) over one
+// ProjectWindow: the project window. Four pages (Files, Interface, Search, Setup) over one
 // publication project, the progress panel used while compiling, and the save / open / close
 // behaviour of the project file. A child of the main window; at most one exists at a time, and it
 // keeps authorState().PublicationOpen / PublicationWindow up to date.
@@ -31,18 +31,18 @@ class HtmlView;
 
 namespace ql::author {
 
-class TMainForm;
+class MainWindow;
 
-class Tpublication : public QWidget {
+class ProjectWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Tpublication(TMainForm* mainForm);
-    ~Tpublication() override;
+    explicit ProjectWindow(MainWindow* mainForm);
+    ~ProjectWindow() override;
 
     // Resets the per-publication state (tree, caption, cancel flag, hint panels).
-    void inicializar();
+    void reset();
     // Rescans authorState().PublicationDir with the file filter and replaces the tree.
-    void listaDirectorio();
+    void rescanFolder();
     // Makes the root page of that name entry 1.
     void moveRootPageFirst(const QString& name);
     // Makes the notebook visible (a project has been loaded or started).
@@ -66,7 +66,7 @@ public:
     // is reported by message boxes. Keeps the window system responsive between files.
     void compile(const QString& target, int mode);
     bool isCompiling() const { return compiling_; }
-    void CancelBtnClick();
+    void cancelCompile();
     // Starts qlviewer (beside this program) with the archive and the marker "QL".
     void startViewer(const QString& archive);
 
@@ -87,68 +87,68 @@ public:
     void selectEntry(int entry);
 
     // ---- handlers ----
-    void TabSet1Click(int index);
-    void HomeBtnClick();
-    void DelBtn();
-    void ViewBtnClick();
-    void editbtnClick();
-    void refrescaRelocate(Qt::MouseButton button);
-    void FindexcBtnClick();
-    void FindincBtnClick();
-    void colorbtnClick();
-    void CFullSClick();
+    void showPage(int index);
+    void makeSelectedHome();
+    void dropSelected();
+    void previewSelected();
+    void editSelected();
+    void rebuildOrRelocate(Qt::MouseButton button);
+    void excludeFromFind();
+    void includeInFind();
+    void chooseFontAndColors();
+    void searchModeChanged();
     // Shows the step-2 markers that point at the Exclude button (the wizard uses them).
     void showExcludeMarkers(bool on);
 
     // ---- widgets ----
-    QStackedWidget* Notebook = nullptr;
-    QTabBar* TabSet1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    QToolButton* DeleteBtn = nullptr;
-    QToolButton* ViewBtn = nullptr;
-    QToolButton* addbtn = nullptr;
-    QToolButton* editbtn = nullptr;
-    QToolButton* HomeBtn = nullptr;
-    QTreeWidget* Out1 = nullptr;
-    QLabel* exc1 = nullptr;
-    QLabel* exc2 = nullptr;
+    QStackedWidget* pages = nullptr;
+    QTabBar* tabs = nullptr;
+    QFrame* fileButtons = nullptr;
+    QToolButton* deleteButton = nullptr;
+    QToolButton* viewButton = nullptr;
+    QToolButton* addButton = nullptr;
+    QToolButton* editButton = nullptr;
+    QToolButton* homeButton = nullptr;
+    QTreeWidget* fileTree = nullptr;
+    QLabel* excludeMarker1 = nullptr;
+    QLabel* excludeMarker2 = nullptr;
 
-    QCheckBox* _open = nullptr;
-    QCheckBox* _print = nullptr;
-    QCheckBox* _COPY = nullptr;
-    QCheckBox* _URL = nullptr;
-    QCheckBox* _status = nullptr;
-    QCheckBox* _vga = nullptr;
-    QRadioButton* MSIE = nullptr;
-    QRadioButton* Blind = nullptr;
-    QLineEdit* nombre = nullptr;
-    QLineEdit* ewelcome = nullptr;
-    QComboBox* CLan = nullptr;
-    QPushButton* colorbtn = nullptr;
-    ql::HtmlView* Viewer = nullptr;
+    QCheckBox* showOpenButton = nullptr;
+    QCheckBox* showPrintButton = nullptr;
+    QCheckBox* allowCopy = nullptr;
+    QCheckBox* showUrl = nullptr;
+    QCheckBox* showStatusBar = nullptr;
+    QCheckBox* vgaSize = nullptr;
+    QRadioButton* browserInterface = nullptr;
+    QRadioButton* blindInterface = nullptr;
+    QLineEdit* titleEdit = nullptr;
+    QLineEdit* welcomeEdit = nullptr;
+    QComboBox* languageBox = nullptr;
+    QPushButton* fontButton = nullptr;
+    ql::HtmlView* samplePage = nullptr;
 
-    QRadioButton* CFullS = nullptr;
-    QRadioButton* CBS = nullptr;
-    QRadioButton* CKS = nullptr;
-    QRadioButton* CKM = nullptr;
-    QRadioButton* CFM = nullptr;
-    QListWidget* findlist = nullptr;
-    QFrame* Panel2 = nullptr;
-    QPushButton* FindexcBtn = nullptr;
-    QPushButton* FindincBtn = nullptr;
+    QRadioButton* fullTextSearch = nullptr;
+    QRadioButton* bothSearches = nullptr;
+    QRadioButton* keywordSearch = nullptr;
+    QRadioButton* keywordMethod = nullptr;
+    QRadioButton* fullTextMethod = nullptr;
+    QListWidget* exclusionList = nullptr;
+    QFrame* findButtons = nullptr;
+    QPushButton* excludeButton = nullptr;
+    QPushButton* includeButton = nullptr;
 
-    QLineEdit* group = nullptr;
-    QLineEdit* icon = nullptr;
-    QLineEdit* path = nullptr;
-    QLineEdit* Speech = nullptr;
-    QRadioButton* CopAll = nullptr;
-    QRadioButton* CopV = nullptr;
-    QRadioButton* CopNone = nullptr;
+    QLineEdit* groupEdit = nullptr;
+    QLineEdit* iconEdit = nullptr;
+    QLineEdit* pathEdit = nullptr;
+    QLineEdit* speechEdit = nullptr;
+    QRadioButton* copyAll = nullptr;
+    QRadioButton* copyViewer = nullptr;
+    QRadioButton* copyNone = nullptr;
 
-    QFrame* mensaje = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* aviso = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    QFrame* progressPanel = nullptr;
+    QLabel* progressTitle = nullptr;
+    QLabel* progressText = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -161,14 +161,14 @@ private:
     QWidget* buildSearchPage();
     QWidget* buildSetupPage();
     void buildProgressPanel();
-    void cargatexto();
-    // Loads the tree lines into Out1 (redrawing suspended), selecting `select` when valid.
+    void applyTexts();
+    // Loads the tree lines into fileTree (redrawing suspended), selecting `select` when valid.
     void fillTree(int select = 0);
     void applySample();
     void syncProject();
-    void FormResize();
+    void layoutPanels();
 
-    TMainForm* main_;
+    MainWindow* main_;
     Project project_;
     // The sample page's defaults (kept here as stored colour values).
     std::uint32_t fontColor_ = 0x80000012;

@@ -1,4 +1,4 @@
-#include "authoring/app/about_form.h"
+#include "authoring/app/about_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -6,25 +6,25 @@
 
 namespace ql::author {
 
-TAboutForm::TAboutForm(const QString& versionText, QWidget* parent)
+AboutDialog::AboutDialog(const QString& versionText, QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("AboutForm"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About..."));
 
     auto* name = new QLabel(QStringLiteral("<h2>Quillon HTML</h2>"), this);
-    name->setObjectName(QStringLiteral("ProductName"));
+    name->setObjectName(QStringLiteral("productName"));
     name->setAlignment(Qt::AlignCenter);
     auto* version = new QLabel(QStringLiteral("Version ") + versionText, this);
-    version->setObjectName(QStringLiteral("Version"));
+    version->setObjectName(QStringLiteral("version"));
     version->setAlignment(Qt::AlignCenter);
     auto* what = new QLabel(
         QStringLiteral("Authoring tool for compressed HTML publications (.htz)."), this);
     what->setAlignment(Qt::AlignCenter);
     what->setWordWrap(true);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
