@@ -233,7 +233,10 @@ CompileResult Compile(const Project& project, const QString& archivePath,
         QByteArray text = joinLines(lines);
         scrambleOptions(text);
         const EncodedMember config = encodeBytes(archive, text, "config.ttt");
-        out = std::make_unique<ArchiveAppender>(archiveNative, archive, kLzh);
+        // Written beside the target and put in its place only when complete: a cancelled, failed
+        // or killed compile leaves an existing publication as it was.
+        out = std::make_unique<ArchiveAppender>(archiveNative, archive, kLzh,
+                                                ArchiveAppender::Mode::ReplaceWhenClosed);
         out->append(config);
     } catch (const std::exception& e) {
         out.reset();
@@ -264,10 +267,13 @@ CompileResult Compile(const Project& project, const QString& archivePath,
                                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min<int>(threads, std::max<std::size_t>(jobs.size(), 1));
 
+    // A compile stopped at a missing file keeps what was written so far; a cancelled or failed
+    // one leaves the target as it was.
     auto finishEarly = [&](CompileOutcome outcome) {
         result.outcome = outcome;
         try {
-            out->close();
+            if (outcome == CompileOutcome::StoppedMissing) out->close();
+            else out->discard();
         } catch (const std::exception& e) {
             if (result.error.isEmpty()) result.error = QString::fromStdString(e.what());
         }
@@ -300,7 +306,6 @@ CompileResult Compile(const Project& project, const QString& archivePath,
                 observer->fileStarting(number, total, job.path);
                 if (observer->cancelRequested()) {
                     finishEarly(CompileOutcome::Cancelled);
-                    platform::removeFile(archiveNative);
                     prompter.message(MessageKind::Information, 7, authoringText(7));
                     return result;
                 }
