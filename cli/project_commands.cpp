@@ -304,9 +304,8 @@ int runCompile(const Args& args, Context& ctx) {
             ctx.err << printable(question) << " [y/n] " << std::flush;
             replace = readYes(ctx);
         }
+        // Replaced only once the new publication is complete (the compile writes beside it).
         if (!replace) return kExitFailure;
-        if (!platform::removeFile(targetNative))
-            throw CommandError(targetNative + ": cannot delete: " + platform::errorText(errno));
     }
 
     CliObserver observer(ctx, stderrIsTerminal(ctx));

@@ -19,6 +19,7 @@
 #include "viewer/member_index.h"
 #include "viewer/publication_loader.h"
 #include "viewer/viewer_config.h"
+#include "viewer/search/search_window.h"
 
 class QAction;
 class QFrame;
@@ -28,6 +29,7 @@ class QToolButton;
 
 namespace ql {
 class FrameView;
+class HtmlView;
 }
 
 namespace ql::viewer {
@@ -50,6 +52,9 @@ public:
     std::function<void(int icon, const QString& text)> showMessage;
     // Ends the application (cancelling the very first open dialog).
     std::function<void()> terminate;
+    // Runs the print dialog and prints the chosen pages of `view` (pages 1 to 9999 when no range
+    // was chosen). Used by the search window's Print.
+    std::function<void(HtmlView& view)> printView;
 
     // --- Operations ---
     void openDeferred();          // the deferred open
@@ -64,6 +69,11 @@ public:
     // Document and image supply for the rendering component.
     std::optional<QByteArray> viewerStreamRequest(const QString& name);
     std::optional<QByteArray> viewerImageRequest(const QString& name);
+
+    // Find in all pages: opens a new search window over the open publication (the Find all
+    // button, Edit > Find in all pages and the "findall" link).
+    void openSearchWindow();
+    search::SearchWindow* searchWindow() const { return searchWindow_; }
 
     // The interface text `id` in the current language.
     QString uiText(int id) const;
@@ -104,6 +114,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void makeView();
@@ -147,6 +158,11 @@ private:
     bool screenshotArmed_ = false;
     std::unique_ptr<ViewerMedia> media_;
     AnimatedImage* logo_ = nullptr;
+    // Find in all pages: the open publication's search core (made on first use, its kept pages
+    // released with the publication), what outlives a search window, and the window if open.
+    std::shared_ptr<search::PageSearch> search_;
+    std::shared_ptr<search::SearchState> searchState_ = std::make_shared<search::SearchState>();
+    QPointer<search::SearchWindow> searchWindow_;
 
     // Widgets.
     FrameView* view_ = nullptr;
