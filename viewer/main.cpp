@@ -1,49 +1,56 @@
 // qlviewer: shows a compiled publication.
-//   qlviewer [--screenshot FILE [--page PATH] [--size WxH] [--page-only]] [PUBLICATION.htz [QL]]
+//   qlviewer [--screenshot FILE [--size N | --size WxH] [--page PATH] [--page-only]] [PUBLICATION.htz [QL]]
 // With --screenshot the viewer saves a picture of its window once the first page has loaded and
-// quits; messages then go to standard error instead of boxes, and no dialog is shown. --page shows
-// the page at PATH (relative to the home page's folder, "#anchor" allowed) instead of the home
-// page, --size sets the page area's size in pixels, --page-only saves just the page area.
+// quits; messages then go to standard error instead of boxes, no dialog is shown and no sound
+// plays. --size N makes it a thumbnail that fits N x N pixels, drawn without a display (the
+// desktop's thumbnailer entry runs it so). --size WxH instead sets the page area's size in
+// pixels; --page shows the page at PATH (relative to the home page's folder, "#anchor" allowed)
+// instead of the home page; --page-only saves just the page area.
 #include <QApplication>
+#include <QSize>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
+#include "viewer/media/media_device.h"
 #include "viewer/viewer_window.h"
 
 int main(int argc, char* argv[])
 {
+    // A thumbnail needs no display: draw off screen unless a platform was chosen.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--size") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    ql::viewer::preferGStreamerBackend();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qlviewer"));
     QStringList args = QApplication::arguments().mid(1);
-    QString screenshot;
-    const qsizetype s = args.indexOf(QStringLiteral("--screenshot"));
-    if (s >= 0 && s + 1 < args.size()) {
-        screenshot = args.at(s + 1);
-        args.remove(s, 2);
-    }
-    QString page, size;
-    bool pageOnly = false;
-    auto takeOption = [&args](const QString& name, QString& value) {
-        const qsizetype at = args.indexOf(name);
-        if (at >= 0 && at + 1 < args.size()) {
-            value = args.at(at + 1);
-            args.remove(at, 2);
-        }
+    auto takeOption = [&args](const QString& name) {
+        const qsizetype i = args.indexOf(name);
+        if (i < 0 || i + 1 >= args.size()) return QString();
+        const QString value = args.at(i + 1);
+        args.remove(i, 2);
+        return value;
     };
-    takeOption(QStringLiteral("--page"), page);
-    takeOption(QStringLiteral("--size"), size);
-    if (args.removeAll(QStringLiteral("--page-only")) > 0)
-        pageOnly = true;
+    const QString screenshot = takeOption(QStringLiteral("--screenshot"));
+    const QString size = takeOption(QStringLiteral("--size"));
+    const QString page = takeOption(QStringLiteral("--page"));
+    const bool pageOnly = args.removeAll(QStringLiteral("--page-only")) > 0;
+    const QStringList sides = size.split(QLatin1Char('x'));
+    const QSize pageSize = sides.size() == 2 ? QSize(sides[0].toInt(), sides[1].toInt()) : QSize();
+    const int fitSize = sides.size() == 1 ? size.toInt() : 0;
+
     ql::viewer::ViewerWindow form(args, QApplication::applicationDirPath());
     if (!screenshot.isEmpty()) {
-        form.setScreenshotOnLoad(screenshot);
+        form.setScreenshotOnLoad(screenshot, fitSize);
         form.setScreenshotPage(page);
         form.setScreenshotPageOnly(pageOnly);
-        const QStringList sides = size.split(QLatin1Char('x'));
-        if (sides.size() == 2 && sides[0].toInt() > 0 && sides[1].toInt() > 0)
-            form.setScreenshotSize(QSize(sides[0].toInt(), sides[1].toInt()));
+        if (pageSize.width() > 0 && pageSize.height() > 0)
+            form.setScreenshotSize(pageSize);
+        form.media().setEnabled(false);
         form.showMessage = [](int, const QString& text) { std::fprintf(stderr, "qlviewer: %s\n", qPrintable(text)); };
         form.chooseFile = [](const QString&) { return QString(); };
         form.terminate = [] { QCoreApplication::exit(1); };
@@ -51,6 +58,11 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "qlviewer: no page loaded within 30 seconds\n");
             QCoreApplication::exit(1);
         });
+    }
+    if (fitSize > 0 || pageSize.isValid()) {
+        form.resize(1024, 768);
+        form.show();
+        return QApplication::exec();
     }
     // Without a window manager a maximise request does nothing, so take the screen's size first.
     if (QScreen* screen = QGuiApplication::primaryScreen()) form.setGeometry(screen->availableGeometry());

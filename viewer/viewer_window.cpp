@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
@@ -20,8 +22,15 @@
 
 #include "render/colors.h"
 #include "viewer/discovery.h"
+#include "viewer/media/animated_image.h"
 #include "render/frameview.h"
-#include "render/htmlsupport.h"
+    if (screenshotSize_.isValid()) {
+        resize(size() + screenshotSize_ - view_->size());
+        QCoreApplication::processEvents();
+    }
+    QPixmap shot = screenshotPageOnly_ ? view_->grab() : grab();
+    if (screenshotFit_ > 0)
+        shot = shot.scaled(screenshotFit_, screenshotFit_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 #include "viewer/names.h"
 #include "strings/viewer_texts.h"
 
@@ -58,6 +67,15 @@ ViewerWindow::ViewerWindow(const QStringList& args, const QString& exeFolder, Fo
     terminate = [this] {
         close();
         QCoreApplication::quit();
+    };
+    printView = [this](HtmlView& view) {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, 9999);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        if (dialog.exec() != QDialog::Accepted) return;
+        if (printer.printRange() == QPrinter::PageRange) view.print(&printer, printer.fromPage(), printer.toPage());
+        else view.print(&printer, 1, 9999);
     };
 
     auto* central = new QWidget(this);
@@ -141,6 +159,18 @@ void ViewerWindow::makeView()
         if (!statusTimer_->isActive() && loaded_) setStatus(view_->documentTitle());
     };
     view_->onTextLookup = [this](int id) { return uiText(id); };
+    view_->onSoundRequest = [this](const QString& tagText) { media_->playSound(tagText); };
+
+    MediaHost host;
+    host.findMember = [this](const QString& requested) { return index_.memberForName(requested); };
+    host.expandToTemp = [this](const std::string& member) { return expandToTemp(member); };
+    host.warn = [this](const QString& text) { showMessage(QMessageBox::Warning, text); };
+    host.text = [this](int id) { return uiText(id); };
+    host.busy = [](bool busy) {
+        if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+        else QApplication::restoreOverrideCursor();
+    };
+    media_ = std::make_unique<ViewerMedia>(std::move(host), this);
 }
 
 void ViewerWindow::buildToolbar()
@@ -167,7 +197,21 @@ void ViewerWindow::buildToolbar()
     connect(backButton_, &QToolButton::clicked, this, &ViewerWindow::backClicked);
     connect(smallerFontButton_, &QToolButton::clicked, this, [this] { changeFontSize(-1); });
     connect(largerFontButton_, &QToolButton::clicked, this, [this] { changeFontSize(+1); });
+    connect(findAllButton_, &QToolButton::clicked, this, &ViewerWindow::openSearchWindow);
     layoutButtons();
+
+    // The animated logo at the toolbar's right edge.
+    logo_ = makeToolbarLogo(toolbar_);
+    logo_->setCursor(Qt::PointingHandCursor);
+    logo_->onMouseUp = [this] { showAbout(); };
+    toolbar_->installEventFilter(this);
+}
+
+bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == toolbar_ && event->type() == QEvent::Resize && logo_)
+        logo_->move(toolbar_->width() - logo_->width() - 2, (toolbar_->height() - logo_->height()) / 2);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ViewerWindow::buildMenus()
@@ -191,6 +235,7 @@ void ViewerWindow::buildMenus()
     menu(editMenu_, "editMenu");
     action(editMenu_, findAction_, "findAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     action(editMenu_, findAllAction_, "findAllAction");
+    connect(findAllAction_, &QAction::triggered, this, &ViewerWindow::openSearchWindow);
     action(editMenu_, copyAction_, "copyAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     copySeparator_ = editMenu_->addSeparator();
     copySeparator_->setObjectName(QStringLiteral("copySeparator"));
@@ -301,6 +346,7 @@ void ViewerWindow::openWithDialog()
 
 bool ViewerWindow::openPublication()
 {
+    media_->closeSound();
     clientArea_->show();
     imageStream_.clear();
     // The new publication is read aside: if it cannot be read, the one shown goes on serving.
@@ -318,6 +364,9 @@ bool ViewerWindow::openPublication()
         if (openCount_ == 0) openWithDialog();
         return false;
     }
+    // The search window and the kept pages belong to the publication that is closing.
+    if (searchWindow_) searchWindow_->close();
+    search_.reset();
     index_ = std::move(loadedIndex);
     pub_ = std::move(loadedPub);
     for (const QString& m : pub_.fontMessages) showMessage(QMessageBox::Information, m);
@@ -574,7 +623,29 @@ void ViewerWindow::hotSpotTargetClick(const QString& /*target*/, const QString& 
     if (url.compare(QLatin1String("about"), Qt::CaseInsensitive) == 0) {
         handled = true;
         showAbout();
+        return;
     }
+    if (url.compare(QLatin1String("findall"), Qt::CaseInsensitive) == 0) {
+        handled = true;
+        openSearchWindow();
+        return;
+    }
+    if (openMediaLink(url)) {
+        handled = true;
+        return;
+    }
+    // The component follows the link: a navigation, which ends the background sound.
+    media_->closeSound();
+}
+
+bool ViewerWindow::openMediaLink(const QString& url)
+{
+    qsizetype cut = url.indexOf(u' ');
+    if (cut < 0) cut = url.indexOf(u'?');
+    const QString path = (cut < 0 ? url : url.left(cut)).left(255);
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QString ext = dot < 0 ? QString() : path.mid(dot).toUpper().left(5);
+    return media_->openMediaLink(ext, path, url);
 }
 
 void ViewerWindow::hotSpotCovered(const QString& /*target*/, const QString& url)
@@ -592,18 +663,68 @@ void ViewerWindow::setStatus(const QString& text)
 
 void ViewerWindow::takeScreenshot()
 {
+<<<<<<< HEAD
     if (screenshotSize_.isValid()) {
         resize(size() + screenshotSize_ - view_->size());
         QCoreApplication::processEvents();
     }
     const QPixmap shot = screenshotPageOnly_ ? view_->grab() : grab();
+=======
+    QPixmap shot = grab();
+    if (screenshotFit_ > 0)
+        shot = shot.scaled(screenshotFit_, screenshotFit_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+>>>>>>> origin/main
     shot.save(screenshotPath_);
     close();
     QCoreApplication::quit();
 }
 
+void ViewerWindow::openSearchWindow()
+{
+    if (!loaded_) return;
+    if (!search_) {
+        search::SearchSettings settings;
+        settings.publicationDir = pub_.options.publicationDir.toStdString();
+        for (const QString& e : pub_.options.findExclusions) settings.exclusions.push_back(e.toStdString());
+        try {
+            search_ = std::make_shared<search::PageSearch>(index_.archivePath(), settings);
+        } catch (const std::exception& e) {
+            showMessage(QMessageBox::Critical, QString::fromStdString(e.what()));
+            return;
+        }
+    }
+    search::SearchSources sources;
+    sources.search = search_;
+    sources.state = searchState_;
+    const bool fullText = pub_.options.search == SearchMode::Full;
+    sources.fullTextOnly = fullText;
+    sources.indexFirst = pub_.options.searchMethod == SearchMethod::Keywords;
+    if (!fullText) {
+        sources.keywordIndex = pub_.index;
+        sources.keywords = pub_.keywords;
+    }
+    sources.printButton = pub_.options.printButton;
+    sources.text = [this](int id) { return uiText(id); };
+    sources.imageRequest = [this](const QString& name) { return viewerImageRequest(name); };
+    sources.showMessage = [this](int icon, const QString& text) { showMessage(icon, text); };
+    sources.print = [this](HtmlView& view) { printView(view); };
+    auto* window = new search::SearchWindow(std::move(sources), this);
+    searchWindow_ = window;
+    window->show();
+}
+
+bool ViewerWindow::event(QEvent* event)
+{
+    // The search window stays in front of the main window while it is open.
+    if (event->type() == QEvent::WindowActivate && searchWindow_ && searchWindow_->isVisible()) searchWindow_->raise();
+    return QMainWindow::event(event);
+}
+
 void ViewerWindow::closeEvent(QCloseEvent* event)
 {
+    if (searchWindow_) searchWindow_->close();
+    media_->closeSound();
+    if (VideoWindow* video = media_->videoWindow()) video->close();
     for (const QString& f : deleteOnClose_) QFile::remove(f);
     deleteOnClose_.clear();
     tempDir_.remove();

@@ -16,9 +16,11 @@
 #include <optional>
 
 #include "viewer/fonts.h"
+#include "viewer/media/viewer_media.h"
 #include "viewer/member_index.h"
 #include "viewer/publication_loader.h"
 #include "viewer/viewer_config.h"
+#include "viewer/search/search_window.h"
 
 class QAction;
 class QFrame;
@@ -28,9 +30,12 @@ class QToolButton;
 
 namespace ql {
 class FrameView;
+class HtmlView;
 }
 
 namespace ql::viewer {
+
+class AnimatedImage;
 
 class ViewerWindow : public QMainWindow {
     Q_OBJECT
@@ -48,6 +53,9 @@ public:
     std::function<void(int icon, const QString& text)> showMessage;
     // Ends the application (cancelling the very first open dialog).
     std::function<void()> terminate;
+    // Runs the print dialog and prints the chosen pages of `view` (pages 1 to 9999 when no range
+    // was chosen). Used by the search window's Print.
+    std::function<void(HtmlView& view)> printView;
 
     // --- Operations ---
     void openDeferred();          // the deferred open
@@ -63,12 +71,30 @@ public:
     std::optional<QByteArray> viewerStreamRequest(const QString& name);
     std::optional<QByteArray> viewerImageRequest(const QString& name);
 
+    // Find in all pages: opens a new search window over the open publication (the Find all
+    // button, Edit > Find in all pages and the "findall" link).
+    void openSearchWindow();
+    search::SearchWindow* searchWindow() const { return searchWindow_; }
+
     // The interface text `id` in the current language.
     QString uiText(int id) const;
 
     // After the home page of the first publication has loaded, grab the window into `path` and
-    // quit (used for screenshots without a desktop).
-    void setScreenshotOnLoad(const QString& path) { screenshotPath_ = path; }
+    // quit (used for screenshots without a desktop). fitSize > 0 scales the picture to fit a
+    // square of that many pixels (thumbnails).
+    void setScreenshotOnLoad(const QString& path, int fitSize = 0) {
+        screenshotPath_ = path;
+        screenshotFit_ = fitSize;
+    }
+
+    // Sounds and videos: background-sound tags, and the links the link handling routes here
+    // (openMediaLink with the link's extension, path and whole URL).
+    ViewerMedia& media() { return *media_; }
+    // A local link to a sound (".WAV", ".MID") or a video (".AVI"): played, and true. The path is
+    // the link up to its first blank (or "?"), the extension taken from the path's last ".".
+    bool openMediaLink(const QString& url);
+    // The toolbar's animated logo (a mouse release on it shows the about panel).
+    AnimatedImage* logo() const { return logo_; }
     // Screenshot options: show the page at `path` (relative to the home page's folder, "#anchor"
     // allowed) instead of the home page; size the page area to `size` pixels; save only the page
     // area.
@@ -94,6 +120,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void makeView();
@@ -133,7 +161,15 @@ private:
     MemoryStream imageStream_;
     bool waitCursor_ = false;
     QString screenshotPath_;
+    int screenshotFit_ = 0;
     bool screenshotArmed_ = false;
+    std::unique_ptr<ViewerMedia> media_;
+    AnimatedImage* logo_ = nullptr;
+    // Find in all pages: the open publication's search core (made on first use, its kept pages
+    // released with the publication), what outlives a search window, and the window if open.
+    std::shared_ptr<search::PageSearch> search_;
+    std::shared_ptr<search::SearchState> searchState_ = std::make_shared<search::SearchState>();
+    QPointer<search::SearchWindow> searchWindow_;
     QString screenshotPage_;
     QSize screenshotSize_;
     bool screenshotPageOnly_ = false;
