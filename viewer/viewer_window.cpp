@@ -24,13 +24,8 @@
 #include "viewer/discovery.h"
 #include "viewer/media/animated_image.h"
 #include "render/frameview.h"
-    if (screenshotSize_.isValid()) {
-        resize(size() + screenshotSize_ - view_->size());
-        QCoreApplication::processEvents();
-    }
-    QPixmap shot = screenshotPageOnly_ ? view_->grab() : grab();
-    if (screenshotFit_ > 0)
-        shot = shot.scaled(screenshotFit_, screenshotFit_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+#include "render/htmlsupport.h"
+#include "render/htmlview.h"
 #include "viewer/names.h"
 #include "strings/viewer_texts.h"
 
@@ -663,17 +658,13 @@ void ViewerWindow::setStatus(const QString& text)
 
 void ViewerWindow::takeScreenshot()
 {
-<<<<<<< HEAD
     if (screenshotSize_.isValid()) {
         resize(size() + screenshotSize_ - view_->size());
         QCoreApplication::processEvents();
     }
-    const QPixmap shot = screenshotPageOnly_ ? view_->grab() : grab();
-=======
-    QPixmap shot = grab();
+    QPixmap shot = screenshotPageOnly_ ? view_->grab() : grab();
     if (screenshotFit_ > 0)
         shot = shot.scaled(screenshotFit_, screenshotFit_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
->>>>>>> origin/main
     shot.save(screenshotPath_);
     close();
     QCoreApplication::quit();
