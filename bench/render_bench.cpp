@@ -1,9 +1,9 @@
 // Rendering component figures: preparing a page (link rewriting), showing a large page, building a
 // frame set, and going back through the whole-view history. Best of N runs, in milliseconds.
 //   render_bench [runs]
-#include "frameview.h"
-#include "htmlsupport.h"
-#include "htmlview.h"
+#include "render/frameview.h"
+#include "render/htmlsupport.h"
+#include "render/htmlview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "archive.h"
-#include "member_index.h"
+#include "archive/archive.h"
+#include "viewer/member_index.h"
 
 using namespace ql;
 using Clock = std::chrono::steady_clock;
@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
     std::vector<std::string> names;
     {
         TArchive settings;
-        settings.Key = viewer::kPublicationKey;
+        settings.Key = kPublicationKey;
         ArchiveAppender out(path, settings, kLzh);
         for (int i = 0; i < kMembers; ++i) {
             names.push_back("\\pub\\sec" + std::to_string(i % 50) + "\\page" + std::to_string(i) + ".htm");
@@ -75,12 +75,12 @@ int main(int argc, char* argv[])
             const QString request = QStringLiteral("sec/Page%1.htm").arg(r);
             MemoryStream out;
             const auto a = Clock::now();
-            index.expand(index.obtienefile(request), out);
+            index.expand(index.memberForName(request), out);
             seekTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
             seekResults.push_back(std::move(out.bytes()));
         }
         TArchive scan;
-        scan.Key = viewer::kPublicationKey;
+        scan.Key = kPublicationKey;
         for (int r : requests) {
             MemoryStream out;
             const auto a = Clock::now();

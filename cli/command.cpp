@@ -76,7 +76,7 @@ bool parseInt64(const std::string& text, std::int64_t& result) {
 
 std::int32_t Args::key() const {
     auto text = value("--key");
-    if (!text) return kDefaultKey;
+    if (!text) return kPublicationKey;
     std::int64_t k = 0;
     if (!parseInt64(*text, k) || k < INT32_MIN || k > INT32_MAX)
         throw UsageError("--key needs a signed 32-bit integer, not '" + *text + "'");

@@ -17,6 +17,8 @@
 // 2 wrong usage.
 #pragma once
 
+#include "publication/lock_key.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -31,7 +33,6 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-inline constexpr std::int32_t kDefaultKey = 51736284;
 
 // Raised by the parser and by commands for a malformed command line; the dispatcher prints the
 // message and a hint to --help, and exits with status 2.
@@ -63,7 +64,7 @@ public:
     bool has(const std::string& name) const { return options.count(name) != 0; }
     // The last value given for the option, or nothing when it is absent.
     std::optional<std::string> value(const std::string& name) const;
-    // The archive lock key from --key (default kDefaultKey); a value that is not a signed 32-bit
+    // The archive lock key from --key (default kPublicationKey); a value that is not a signed 32-bit
     // integer is a UsageError.
     std::int32_t key() const;
     // The method code from --method: 0, 1 or 2 (default `fallback`); anything else is a UsageError.

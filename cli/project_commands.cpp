@@ -25,8 +25,12 @@
 #include "archive/archive.h"
 #include "archive/stream.h"
 #include "authoring/project/compiler.h"
-#include "authoring/project/filetree.h"
-#include "authoring/project/options.h"
+#include "authoring/project/file_tree.h"
+#include "platform/qt_paths.h"
+#include "publication/lock_key.h"
+#include "publication/options.h"
+#include "publication/scrambling.h"
+#include "publication/text.h"
 #include "authoring/project/project.h"
 #include "authoring/project/prompter.h"
 #include "cli/command.h"
@@ -172,20 +176,17 @@ QString settingsFileFilter() {
                         QStringLiteral("/qlauthor/ql20.ini");
     QByteArray bytes;
     if (QFile::exists(ini) && readWholeFile(ini, bytes)) {
-        const QByteArray f = textOp(splitTextLines(bytes), "FILTER32");
+        const QByteArray f = optionValue(splitTextLines(bytes), "FILTER32");
         if (!f.isEmpty()) return QString::fromUtf8(f);
     }
     return QString::fromLatin1(kDefaultFileFilter);
 }
 
-// A path from the command line (native or drive form) in lower-case drive form.
-// Only a drive letter or a backslash marks drive form here; a bare "out.htz" is a native path
-// relative to the current folder.
-QString lowerDriveForm(const std::string& arg) {
-    const bool drive = arg.find('\\') != std::string::npos ||
-                       (arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])));
-    if (drive) return asciiLower(QString::fromStdString(arg));
-    return QString::fromStdString(platform::toDriveForm(arg, true));
+// A path from the command line (native or drive form) in lower-case drive form. Only a drive
+// letter or a backslash marks drive form here; a bare "out.htz" is a native path relative to the
+// current folder.
+QString commandLinePath(const std::string& arg) {
+    return platform::lowerDriveFormPath(QString::fromStdString(arg), platform::BareName::Native);
 }
 
 // --- new --------------------------------------------------------------------------------------
@@ -227,12 +228,12 @@ int runNew(const Args& args, Context& ctx) {
         }
     }
 
-    const QString home = lowerDriveForm(homeArg);
-    const QString homeNative = nativePath(home);
+    const QString home = commandLinePath(homeArg);
+    const QString homeNative = platform::nativePath(home);
     if (homeNative.isEmpty() || !platform::fileExists(str(homeNative)))
         throw CommandError(homeArg + ": no such file");
     if (!isHtmlFile(home)) throw CommandError(str(authoringText(178)));
-    const QString pubNative = nativePath(lowerDriveForm(pubArg));
+    const QString pubNative = platform::nativePath(commandLinePath(pubArg));
     if (platform::fileExists(str(pubNative)) && !args.has("--force"))
         throw CommandError(pubArg + ": " + str(authoringText(23)) + " Use --force to replace it.");
 
@@ -246,10 +247,10 @@ int runNew(const Args& args, Context& ctx) {
     project.options.findExclusions = exclusions;
 
     QString error;
-    if (!project.grabar(pubNative, &error)) throw CommandError(str(error));
+    if (!project.save(pubNative, &error)) throw CommandError(str(error));
     ctx.out << pubNative.toStdString() << ": " << project.tree.entryCount() << " entries, "
-            << project.tree.filesPub() << " files, home page "
-            << str(project.tree.obtienePath(1, project.options.publicationDir)) << "\n";
+            << project.tree.leafCount() << " files, home page "
+            << str(project.tree.entryPath(1, project.options.publicationDir)) << "\n";
     return kExitOk;
 }
 
@@ -283,14 +284,14 @@ int runCompile(const Args& args, Context& ctx) {
 
     Project project;
     QString error;
-    if (!project.abrepub(lowerDriveForm(args.positional[0]), &prompter, &error))
+    if (!project.open(commandLinePath(args.positional[0]), &prompter, &error))
         throw CommandError(str(error));
-    if (project.tree.filesPub() == 0) throw CommandError(str(authoringText(149)));
+    if (project.tree.leafCount() == 0) throw CommandError(str(authoringText(149)));
 
     // The target: extension ".htz", lower case, blanks of the file name turned into "_"; its
     // folder is found on disk ignoring letter case.
-    const QString target = compileTargetName(lowerDriveForm(args.positional[1]));
-    const std::string targetNative = str(nativePath(target));
+    const QString target = compileTargetName(commandLinePath(args.positional[1]));
+    const std::string targetNative = str(platform::nativePath(target));
     if (targetNative.empty()) throw CommandError(str(target) + ": names no file on this machine");
     if (platform::fileExists(targetNative)) {
         const QString question = QString::fromStdString(targetNative) + QStringLiteral("\r\n") +
@@ -311,7 +312,7 @@ int runCompile(const Args& args, Context& ctx) {
     prompter.beforeOutput = [&observer] { observer.clear(); };
     InterruptScope interrupt;
     const auto t0 = std::chrono::steady_clock::now();
-    const CompileResult r = Compile(project, QString::fromStdString(targetNative), settings, prompter, &observer);
+    const CompileResult r = compile(project, QString::fromStdString(targetNative), settings, prompter, &observer);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     observer.clear();
     if (r.outcome != CompileOutcome::Finished) {
@@ -344,9 +345,9 @@ int runConfig(const Args& args, Context& ctx) {
     if (!found) throw CommandError(args.positional[0] + ": holds no config.ttt member");
     MemoryStream stream;
     archive.ExpandMemberToStream(*native, stream, "config.ttt");
-    unscrambleOptions(stream);
     const auto& b = stream.bytes();
-    const QByteArray text(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+    QByteArray text(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+    unscrambleConfig(text);
     for (const QByteArray& line : splitConfigLines(text)) {
         ctx.out.write(line.constData(), line.size());
         ctx.out << "\n";

@@ -16,7 +16,10 @@
 #include "archive/archive.h"
 #include "archive/stream.h"
 #include "authoring/project/compiler.h"
-#include "authoring/project/options.h"
+#include "publication/lock_key.h"
+#include "publication/options.h"
+#include "publication/scrambling.h"
+#include "publication/text.h"
 #include "authoring/setup/setup_builder.h"
 #include "authoring/setup/setup_set.h"
 
@@ -39,7 +42,7 @@ void checkPublication(const QString& path, const QString& label)
 {
     try {
         ql::TArchive archive;
-        archive.Key = ql::kArchiveKey;
+        archive.Key = ql::kPublicationKey;
         ql::FileStream file(path.toStdString(), ql::FileStream::Mode::ReadExclusive);
         ql::MemberList members;
         archive.ReadStreamContents(file, members);
@@ -168,7 +171,7 @@ void stageViewer(const QString& setFolder, const QString& staging)
     if (QFileInfo(packed).isFile()) {
         try {
             ql::TArchive archive;
-            archive.Key = ql::kArchiveKey;
+            archive.Key = ql::kPublicationKey;
             ql::FileStream in(packed.toStdString(), ql::FileStream::Mode::ReadExclusive);
             ql::MemberList members;
             archive.ReadStreamContents(in, members);
@@ -386,7 +389,7 @@ InstallResult install(const InstallRequest& request, Console& console)
                 const QString name = stageName(wanted, temp);
                 if (!name.isEmpty()) {
                     const auto values = ql::setup::readSetupValues(stage + u'/' + name);
-                    staged << Staged{name, ql::fromAnsi(entry.title), ql::fromAnsi(values.group)};
+                    staged << Staged{name, ql::fromWindows1252(entry.title), ql::fromWindows1252(values.group)};
                 }
             }
             pieces.checkEnd();
@@ -400,10 +403,10 @@ InstallResult install(const InstallRequest& request, Console& console)
                 const QString name = stageName(QFileInfo(single).fileName(), temp);
                 if (!name.isEmpty()) {
                     const auto values = ql::setup::readSetupValues(stage + u'/' + name);
-                    QString title = ql::fromAnsi(values.title);
+                    QString title = ql::fromWindows1252(values.title);
                     if (title.isEmpty())
                         title = QFileInfo(name).completeBaseName();
-                    staged << Staged{name, title, ql::fromAnsi(values.group)};
+                    staged << Staged{name, title, ql::fromWindows1252(values.group)};
                 }
             }
         }
@@ -414,7 +417,7 @@ InstallResult install(const InstallRequest& request, Console& console)
 
         // Where it goes: the install path's last folder, else the title.
         const auto first = ql::setup::readSetupValues(stage + u'/' + staged.first().fileName);
-        QString pathWord = ql::fromAnsi(first.path);
+        QString pathWord = ql::fromWindows1252(first.path);
         pathWord.replace(u'\\', u'/');
         pathWord = pathWord.section(u'/', -1, -1, QString::SectionSkipEmpty);
         const QString folderName = safeName(pathWord.isEmpty() ? staged.first().title : pathWord,
@@ -422,7 +425,7 @@ InstallResult install(const InstallRequest& request, Console& console)
         const QString finalFolder = root + u'/' + folderName;
         result.installFolder = finalFolder;
 
-        const QString speech = ql::fromAnsi(first.speech);
+        const QString speech = ql::fromWindows1252(first.speech);
         if (!speech.isEmpty())
             console.say(speech);
         QStringList listing;

@@ -55,6 +55,10 @@ bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && equalsIgnoreCase(s.substr(0, prefix.size()), prefix);
 }
 
+bool hasDriveFormMarks(std::string_view path) {
+    return hasDrive(path) || path.find('\\') != std::string_view::npos;
+}
+
 bool isDriveForm(std::string_view path) {
     if (hasDrive(path)) return true;
     if (!path.empty() && path[0] == '\\') return true;

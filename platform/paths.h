@@ -26,6 +26,10 @@ bool startsWithIgnoreCase(std::string_view s, std::string_view prefix);
 // True when the path is written in drive form: "x:..." or a leading backslash, or it holds a
 // backslash and no slash. A path that starts with '/' or holds only slashes is native.
 bool isDriveForm(std::string_view path);
+// The stricter test for paths typed on a command line, where a bare name ("out.htz") is a native
+// path relative to the current folder: only a drive letter and colon, or a backslash anywhere,
+// mark drive form.
+bool hasDriveFormMarks(std::string_view path);
 // True when the path names a drive other than z: ("c:\books\").
 bool isForeignDrive(std::string_view path);
 

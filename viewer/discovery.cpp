@@ -1,13 +1,13 @@
-#include "discovery.h"
+#include "viewer/discovery.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "names.h"
+#include "viewer/names.h"
 
 namespace ql::viewer {
 
-QString existeUnaPublicacion(const QString& folder)
+QString singlePublicationIn(const QString& folder)
 {
     QDir dir(folder);
     const QFileInfoList found = dir.entryInfoList({QStringLiteral("*.htz")},
@@ -25,7 +25,7 @@ StartupChoice decideStartup(const QStringList& args, const QString& exeFolder)
     StartupChoice c;
     c.initialFolder = exeFolder;
     if (args.isEmpty()) {
-        c.fileName = existeUnaPublicacion(exeFolder);
+        c.fileName = singlePublicationIn(exeFolder);
         return c;
     }
     if (args.size() == 2) c.initialFolder = QFileInfo(args.first()).absolutePath();

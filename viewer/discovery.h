@@ -8,7 +8,7 @@ namespace ql::viewer {
 
 // The only ".htz" file in folder (native path), matched ignoring letter case, or "" when there
 // is none or more than one. Folders named like a publication do not count.
-QString existeUnaPublicacion(const QString& folder);
+QString singlePublicationIn(const QString& folder);
 
 // What start-up decided: the open dialog's initial folder and file name.
 struct StartupChoice {

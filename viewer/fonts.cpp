@@ -1,12 +1,12 @@
-#include "fonts.h"
+#include "viewer/fonts.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QStandardPaths>
 
-#include "member_index.h"
-#include "names.h"
+#include "viewer/member_index.h"
+#include "viewer/names.h"
 
 namespace ql::viewer {
 

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "tform1.h"
+#include "viewer/viewer_window.h"
 
 int main(int argc, char* argv[])
 {
@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
         screenshot = args.at(s + 1);
         args.remove(s, 2);
     }
-    ql::viewer::TForm1 form(args, QApplication::applicationDirPath());
+    ql::viewer::ViewerWindow form(args, QApplication::applicationDirPath());
     if (!screenshot.isEmpty()) {
         form.setScreenshotOnLoad(screenshot);
         form.showMessage = [](int, const QString& text) { std::fprintf(stderr, "qlviewer: %s\n", qPrintable(text)); };

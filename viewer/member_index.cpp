@@ -1,10 +1,10 @@
-#include "member_index.h"
+#include "viewer/member_index.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "names.h"
+#include "viewer/names.h"
 
 namespace ql::viewer {
 
@@ -96,9 +96,9 @@ FileStream& MemberIndex::current()
     return *file_;
 }
 
-std::string MemberIndex::obtienefile(const QString& requested) const
+std::string MemberIndex::memberForName(const QString& requested) const
 {
-    const QByteArray key = nombre(requested).toUtf8();
+    const QByteArray key = lookupKey(requested).toUtf8();
     const auto it = byFilePart_.find(std::string(key.constData(), static_cast<std::size_t>(key.size())));
     return it == byFilePart_.end() ? std::string() : listing_[it->second].first;
 }

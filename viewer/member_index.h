@@ -19,16 +19,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "archive.h"
+#include "archive/archive.h"
+#include "publication/lock_key.h"
 
 namespace ql::viewer {
 
 // Members larger than this are not expanded into memory (a damaged or hostile header could
 // otherwise ask for gigabytes).
 inline constexpr std::int64_t kMaxMemberInMemory = 256LL * 1024 * 1024;
-
-// The lock key publications are compiled with.
-inline constexpr std::int32_t kPublicationKey = 51736284;
 
 class MemberIndex {
 public:
@@ -47,7 +45,7 @@ public:
     const std::vector<std::string>& servedNames() const { return served_; }
 
     // The stored name of the served member that answers `requested`, or "" when none does.
-    std::string obtienefile(const QString& requested) const;
+    std::string memberForName(const QString& requested) const;
 
     // The listing entry of a member by its exact stored name (any member, also config.ttt), or
     // nullptr.

@@ -1,4 +1,4 @@
-#include "names.h"
+#include "viewer/names.h"
 
 namespace ql::viewer {
 
@@ -10,7 +10,7 @@ QString cutAfterLast(const QString& s, QChar c)
 }
 } // namespace
 
-QString nombre(const QString& requested)
+QString lookupKey(const QString& requested)
 {
     QString s = cutAfterLast(requested, u'/');
     s = cutAfterLast(s, u'\\');

@@ -9,7 +9,7 @@ namespace ql::viewer {
 // The lookup key of a requested name: the text after the last "/", then after the last "\",
 // then after the last ":", each cut keeping at most 255 characters, with A-Z lower-cased (other
 // letters are left alone, as the compiler stores names lower-cased the same way).
-QString nombre(const QString& requested);
+QString lookupKey(const QString& requested);
 
 // The file-name part of a stored member name: the text after its last "\" or ":" (the whole name
 // when it has neither). Used for matching requests against members.

@@ -1,6 +1,8 @@
-#include "publication_loader.h"
+#include "viewer/publication_loader.h"
 
-#include "names.h"
+#include "publication/keyword_index.h"
+#include "publication/scrambling.h"
+#include "viewer/names.h"
 
 namespace ql::viewer {
 
@@ -23,7 +25,7 @@ QByteArray expandToBytes(MemberIndex& index, const std::string& name)
 
 OptionLines readConfigLines(QByteArray scrambled)
 {
-    unscrambleOptions(scrambled);
+    unscrambleConfig(scrambled);
     return splitConfigLines(scrambled);
 }
 
@@ -42,7 +44,7 @@ LoadedPublication loadPublication(MemberIndex& index, const std::string& nativeP
         }
         // The first member of each special name counts, as for every other lookup.
         if (index.info("index.ttt")) p.index = expandToBytes(index, "index.ttt");
-        if (index.info("indexPal.ttt")) p.keywords = splitTextLines(expandToBytes(index, "indexPal.ttt"));
+        if (index.info("indexPal.ttt")) p.keywords = readKeywordList(expandToBytes(index, "indexPal.ttt"));
         if (!index.info("config.ttt")) throw EArchiveError("The publication has no config.ttt member");
         const OptionLines lines = readConfigLines(expandToBytes(index, "config.ttt"));
         p.options = readViewerOptions(lines, !p.index.isEmpty());

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fonts.h"
-#include "member_index.h"
-#include "viewer_config.h"
+#include "viewer/fonts.h"
+#include "viewer/member_index.h"
+#include "viewer/viewer_config.h"
 
 namespace ql::viewer {
 

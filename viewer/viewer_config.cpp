@@ -1,58 +1,18 @@
-#include "viewer_config.h"
+#include "viewer/viewer_config.h"
 
 namespace ql::viewer {
-
-namespace {
-
-// Paths and file names are the file system's UTF-8 bytes; typed texts are Windows-1252.
-QString pathText(const QByteArray& b) { return QString::fromUtf8(b); }
-
-std::uint32_t colourValue(const OptionLines& lines, const char* key)
-{
-    const QByteArray text = textOp(lines, key);
-    const auto v = colorFromText(text);
-    if (!v) {
-        throw EOptionError("'" + text.toStdString() + "' is not a valid value for [" + key + "]");
-    }
-    return *v;
-}
-
-} // namespace
-
-QList<QByteArray> listOp(const OptionLines& lines, const char* name)
-{
-    QList<QByteArray> out;
-    const QByteArray heading = QByteArray("[") + name + "]";
-    const qsizetype start = lines.indexOf(heading);
-    if (start < 0) return out;
-    for (qsizetype i = start + 1; i < lines.size() && !lines[i].startsWith('['); ++i) out << lines[i];
-    return out;
-}
 
 ViewerOptions readViewerOptions(const OptionLines& lines, bool hasIndex)
 {
     ViewerOptions o;
-    o.dir = pathText(textOp(lines, "DIR"));
-    for (const QByteArray& e : listOp(lines, "FIND_EXCLUSION")) o.findExclusions << pathText(e);
-    o.openBut = booleanOp(lines, "OPENBUT");
-    o.printBut = booleanOp(lines, "PRINTBUT");
-    o.copyBtn = booleanOp(lines, "COPYBTN");
-    o.showUrl = booleanOp(lines, "SHOWURL");
-    o.status = booleanOp(lines, "STATUS");
-    o.blind = booleanOp(lines, "BLIND");
-    o.vga = booleanOp(lines, "VGA");
-    o.title = fromAnsi(textOp(lines, "TITLE"));
-    o.language = QString::fromLatin1(textOp(lines, "LANGUAGE"));
-    o.search = QString::fromLatin1(textOp(lines, "SEARCH"));
-    if (o.search.isEmpty() || !hasIndex) o.search = QStringLiteral("FULL");
-    o.searchMethod = QString::fromLatin1(textOp(lines, "SEARCHMETHOD"));
-    o.fontSize = colourValue(lines, "FONTSIZE");
-    o.fontName = fromAnsi(textOp(lines, "FONTNAME")).left(255);
-    o.home = pathText(textOp(lines, "HOME"));
-    // A colour that is neither an identifier nor an integer fails the whole set.
-    o.fontColor = colourValue(lines, "FONTCOLOR");
-    o.linkColor = colourValue(lines, "LINKCOLOR");
-    o.backColor = colourValue(lines, "BACKCOLOR");
+    const OptionsReadResult r = readOptions(lines, o);
+    // A colour or size that is neither a name nor an integer fails the whole set.
+    if (r.invalidValue)
+        throw EOptionError("'" + r.invalidValue->text.toStdString() + "' is not a valid value for [" +
+                           r.invalidValue->key + "]");
+    o.fontName = o.fontName.left(255);
+    if (!hasIndex) o.search = SearchMode::Full;
+    o.home = r.home;
     return o;
 }
 

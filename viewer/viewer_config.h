@@ -1,13 +1,11 @@
-// The options of a compiled publication as the viewer reads and applies them.
+// The options of a compiled publication as the viewer reads them from its "config.ttt".
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-#include <cstdint>
-#include <stdexcept>
+#include "publication/options.h"
 
-#include "options.h"
+#include <QString>
+
+#include <stdexcept>
 
 namespace ql::viewer {
 
@@ -18,35 +16,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct ViewerOptions {
-    QString dir;                  // [DIR]: publication folder prefix, drive form
-    QStringList findExclusions;   // [FIND_EXCLUSION] list
-    bool openBut = false;         // [OPENBUT]
-    bool printBut = false;        // [PRINTBUT]
-    bool copyBtn = false;         // [COPYBTN]
-    bool showUrl = false;         // [SHOWURL]
-    bool status = false;          // [STATUS]
-    bool blind = false;           // [BLIND]
-    bool vga = false;             // [VGA]
-    QString title;                // [TITLE]
-    QString language;             // [LANGUAGE]: "EN", "SP", "DU", or anything (treated as English)
-    QString search;               // [SEARCH]; "FULL" when empty or when there is no keyword index
-    QString searchMethod;         // [SEARCHMETHOD]
-    std::uint32_t fontSize = 12;  // [FONTSIZE]
-    QString fontName;             // [FONTNAME], at most 255 characters
-    QString home;                 // [HOME]
-    std::uint32_t fontColor = 0;  // [FONTCOLOR], 0x00BBGGRR or 0x800000NN (system colour NN)
-    std::uint32_t linkColor = 0;  // [LINKCOLOR]
-    std::uint32_t backColor = 0;  // [BACKCOLOR]
+// The publication's options plus what only a compiled publication carries.
+struct ViewerOptions : PublicationOptions {
+    QString home;  // "[HOME]": the home page's drive-form path without drive letter and colon
 };
 
-// Reads the option lines of a restored config.ttt. hasIndex tells whether the publication carries
-// a non-empty keyword index (otherwise the search mode becomes "FULL"). Throws EOptionError when
-// the font size or a colour does not parse (a missing one included).
+// Reads the option lines of a restored config.ttt with readOptions, starting from a new
+// project's defaults. hasIndex tells whether the publication carries a non-empty keyword index
+// (otherwise the search mode becomes SearchMode::Full). The font name is cut to 255 characters.
+// Throws EOptionError when the font size or a colour does not parse (a missing one included).
 ViewerOptions readViewerOptions(const OptionLines& lines, bool hasIndex);
-
-// The lines of a list option: the run after its heading line (found wherever it stands) up to
-// the next line that begins with "[".
-QList<QByteArray> listOp(const OptionLines& lines, const char* name);
 
 } // namespace ql::viewer

@@ -1,4 +1,4 @@
-#include "about_form.h"
+#include "authoring/app/about_form.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "app_logic.h"
+#include "authoring/app/app_logic.h"
 
-#include "filetree.h"
+#include "authoring/project/file_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +37,7 @@ QString AuthorSettings::defaultFileFilter()
     return QStringLiteral("*.htm;*.html;*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.mid;*.wav;*.ttf");
 }
 
-QString textOp(const QString& key, const QStringList& lines)
+QString optionValue(const QString& key, const QStringList& lines)
 {
     const QString keyLine = u'[' + key + u']';
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -67,9 +67,9 @@ QStringList splitLines(const QByteArray& bytes)
 
 void parseSettings(const QStringList& lines, AuthorSettings& settings)
 {
-    settings.htmlEditor = textOp(QStringLiteral("HTMLEDITOR"), lines);
-    settings.bitmapEditor = textOp(QStringLiteral("BITMAPEDITOR"), lines);
-    const QString filter = textOp(QStringLiteral("FILTER32"), lines);
+    settings.htmlEditor = optionValue(QStringLiteral("HTMLEDITOR"), lines);
+    settings.bitmapEditor = optionValue(QStringLiteral("BITMAPEDITOR"), lines);
+    const QString filter = optionValue(QStringLiteral("FILTER32"), lines);
     if (!filter.isEmpty())
         settings.fileFilter = filter;
 }

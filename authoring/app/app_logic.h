@@ -1,6 +1,6 @@
 // Plain rules of the authoring tool's frame: the settings file "ql20.ini", the project window
 // caption, dialog filters and editor command lines. (Extension and compile-target rules live
-// with the publication core: ql::correctExt, ql::compileTargetName.) No widgets; tests drive these directly.
+// with the publication core: ql::forceExtension, ql::compileTargetName.) No widgets; tests drive these directly.
 #pragma once
 
 #include <QString>
@@ -28,7 +28,7 @@ struct AuthorSettings {
 
 // The line after the first line equal to "[" + key + "]" (exact, whole line); empty when no line
 // matches or the match is the last line.
-QString textOp(const QString& key, const QStringList& lines);
+QString optionValue(const QString& key, const QStringList& lines);
 
 // Splits a settings file's bytes into lines (CR LF, also a bare LF).
 QStringList splitLines(const QByteArray& bytes);

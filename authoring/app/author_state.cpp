@@ -1,4 +1,4 @@
-#include "author_state.h"
+#include "authoring/app/author_state.h"
 
 namespace ql::author {
 

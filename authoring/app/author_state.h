@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app_logic.h"
+#include "authoring/app/app_logic.h"
 
 namespace ql::author {
 

@@ -1,4 +1,4 @@
-#include "color_grid.h"
+#include "authoring/app/color_grid.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // Routes the publication core's messages and questions to the authoring tool's prompts.
 #pragma once
 
-#include "prompter.h"
-#include "prompts.h"
+#include "authoring/project/prompter.h"
+#include "authoring/app/prompts.h"
 
 namespace ql::author {
 

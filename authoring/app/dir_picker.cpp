@@ -1,4 +1,4 @@
-#include "dir_picker.h"
+#include "authoring/app/dir_picker.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "authoring_texts.h"
-#include "prompts.h"
+#include "strings/authoring_texts.h"
+#include "authoring/app/prompts.h"
 
 namespace ql::author {
 

@@ -1,4 +1,4 @@
-#include "font_form.h"
+#include "authoring/app/font_form.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -11,10 +11,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "color_grid.h"
-#include "colors.h"
-#include "htmlview.h"
-#include "options.h"
+#include "authoring/app/color_grid.h"
+#include "publication/colors.h"
+#include "render/colors.h"
+#include "render/htmlview.h"
+#include "publication/options.h"
 
 namespace ql::author {
 

@@ -1,4 +1,4 @@
-#include "help_history.h"
+#include "authoring/app/help_history.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "help_history.h"
+#include "authoring/app/help_history.h"
 
 class QPushButton;
 class QWidget;

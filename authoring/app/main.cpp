@@ -1,11 +1,11 @@
 // qlauthor: the authoring tool. Builds the shared state and the main window, then runs.
 #include <QApplication>
 
-#include "app_logic.h"
-#include "author_state.h"
-#include "font_form.h"
-#include "main_form.h"
-#include "prompts.h"
+#include "authoring/app/app_logic.h"
+#include "authoring/app/author_state.h"
+#include "authoring/app/font_form.h"
+#include "authoring/app/main_form.h"
+#include "authoring/app/prompts.h"
 
 int main(int argc, char** argv)
 {

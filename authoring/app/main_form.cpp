@@ -1,4 +1,4 @@
-#include "main_form.h"
+#include "authoring/app/main_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,17 +17,17 @@
 
 #include <cerrno>
 
-#include "about_form.h"
-#include "app_logic.h"
-#include "author_state.h"
-#include "authoring_texts.h"
-#include "compiler.h"
-#include "filetree.h"
+#include "authoring/app/about_form.h"
+#include "authoring/app/app_logic.h"
+#include "authoring/app/author_state.h"
+#include "strings/authoring_texts.h"
+#include "authoring/project/compiler.h"
+#include "authoring/project/file_tree.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "preferences_form.h"
-#include "prompts.h"
-#include "publication_form.h"
+#include "authoring/app/preferences_form.h"
+#include "authoring/app/prompts.h"
+#include "authoring/app/publication_form.h"
 
 namespace ql::author {
 
@@ -391,10 +391,10 @@ void TMainForm::nuevaPub()
     Tpublication* pub = state.PublicationWindow;
     if (!pub)
         return;
-    state.PublicationDir = corrigepath(openFile_).toLower();
+    state.PublicationDir = folderPart(openFile_).toLower();
     state.LastHomeDir = state.PublicationDir;
     pub->listaDirectorio();
-    pub->ajustaHome(fileNamePart(openFile_));
+    pub->moveRootPageFirst(fileNamePart(openFile_));
     state.ProjectFileName = ql::authoringText(186);
     // An untitled project has no caption, so Save cannot write to a file called "Untitled"
     // (a relocated project keeps its window but not its file).
@@ -484,14 +484,14 @@ void TMainForm::Open1Click(bool fromStartup)
         return;
     openDir_ = QFileInfo(chosen.first()).absolutePath();
     openFile_ = toDrive(chosen.first());
-    state.LastProjectDir = corrigepath(openFile_);
+    state.LastProjectDir = folderPart(openFile_);
     saveDir_ = openDir_;
     archiveDir_ = openDir_;
     if (!QFileInfo(chosen.first()).isFile())
         return;
     Tpublication* pub = crearPublicationForm();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool read = pub->abrepub(openFile_);
+    const bool read = pub->open(openFile_);
     QApplication::restoreOverrideCursor();
     if (!read) {
         // The file could not be read: the window goes away again without a question.
@@ -508,7 +508,7 @@ void TMainForm::Save1Click()
     Tpublication* pub = authorState().PublicationWindow;
     if (!pub || pub->caption().isEmpty())
         return;
-    pub->grabar(authorState().ProjectFileName);
+    pub->save(authorState().ProjectFileName);
     File1Click();
 }
 
@@ -526,7 +526,7 @@ void TMainForm::Saveas1Click()
     const QStringList chosen = prompts().chooseFiles(this, request);
     if (chosen.isEmpty())
         return;
-    const QString name = correctExt(toDrive(chosen.first()), QStringLiteral(".pub"));
+    const QString name = forceExtension(toDrive(chosen.first()), QStringLiteral(".pub"));
     if (driveFileExists(name)) {
         const QString question = name + QStringLiteral("\r\n") + ql::authoringText(23)
             + QStringLiteral("\r") + ql::authoringText(24);
@@ -536,11 +536,11 @@ void TMainForm::Saveas1Click()
     }
     archiveDir_ = QFileInfo(chosen.first()).absolutePath();
     saveDir_ = archiveDir_;
-    state.LastProjectDir = corrigepath(name);
+    state.LastProjectDir = folderPart(name);
     // The project takes the new name only once it was written there.
     const QString previous = state.ProjectFileName;
     state.ProjectFileName = name;
-    if (!pub->grabar(name))
+    if (!pub->save(name))
         state.ProjectFileName = previous;
     File1Click();
 }
@@ -569,7 +569,7 @@ void TMainForm::Compile1Click()
         return; // one compile at a time
     if (!pub->checkPublication())
         return;
-    if (pub->filesPub() == 0) {
+    if (pub->leafCount() == 0) {
         prompts().message(this, MsgKind::Error, ql::authoringText(149), MsgButtons::Ok);
         return;
     }
@@ -599,7 +599,7 @@ void TMainForm::Compile1Click()
         }
     }
     archiveFile_ = target;
-    pub->Compile(target, 1);
+    pub->compile(target, 1);
 }
 
 void TMainForm::setupbtnClick()

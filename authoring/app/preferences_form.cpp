@@ -1,4 +1,4 @@
-#include "preferences_form.h"
+#include "authoring/app/preferences_form.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "prompts.h"
+#include "authoring/app/prompts.h"
 
 namespace ql::author {
 

@@ -1,4 +1,4 @@
-#include "preview_form.h"
+#include "authoring/app/preview_form.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,12 +6,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "authoring_texts.h"
-#include "colors.h"
-#include "filetree.h"
-#include "frameview.h"
-#include "main_form.h"
-#include "prompts.h"
+#include "strings/authoring_texts.h"
+#include "render/colors.h"
+#include "authoring/project/file_tree.h"
+#include "render/frameview.h"
+#include "authoring/app/main_form.h"
+#include "authoring/app/prompts.h"
 
 namespace ql::author {
 
@@ -50,7 +50,7 @@ TPreviewForm* currentPreview()
 TPreviewForm* showPreview(TMainForm* mainForm, const QString& file, const QString& native,
                           const PublicationOptions& defaults)
 {
-    const int kind = ql::tipoExt(file);
+    const int kind = ql::previewKind(file);
     if (kind == 9) {
         if (g_preview) {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(g_preview->parentWidget()))

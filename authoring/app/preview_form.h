@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "options.h"
+#include "publication/options.h"
 
 namespace ql {
 class FrameView;

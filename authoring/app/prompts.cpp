@@ -1,4 +1,4 @@
-#include "prompts.h"
+#include "authoring/app/prompts.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QUrl>
 
-#include "app_logic.h"
+#include "authoring/app/app_logic.h"
 
 namespace ql::author {
 

@@ -1,4 +1,4 @@
-#include "publication_form.h"
+#include "authoring/app/publication_form.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -25,18 +25,19 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app_logic.h"
-#include "author_state.h"
-#include "authoring_texts.h"
-#include "colors.h"
-#include "compiler.h"
-#include "core_prompter.h"
-#include "font_form.h"
-#include "htmlview.h"
-#include "main_form.h"
-#include "preview_form.h"
+#include "authoring/app/app_logic.h"
+#include "authoring/app/author_state.h"
+#include "strings/authoring_texts.h"
+#include "render/colors.h"
+#include "authoring/project/compiler.h"
+#include "authoring/app/core_prompter.h"
+#include "authoring/app/font_form.h"
+#include "render/htmlview.h"
+#include "authoring/app/main_form.h"
+#include "authoring/app/preview_form.h"
+#include "platform/qt_paths.h"
 #include "platform/files.h"
-#include "prompts.h"
+#include "authoring/app/prompts.h"
 
 namespace ql::author {
 
@@ -447,9 +448,9 @@ void Tpublication::listaDirectorio()
     QApplication::restoreOverrideCursor();
 }
 
-void Tpublication::ajustaHome(const QString& name)
+void Tpublication::moveRootPageFirst(const QString& name)
 {
-    project_.tree.ajustaHome(name);
+    project_.tree.moveRootPageFirst(name);
     fillTree();
 }
 
@@ -476,14 +477,14 @@ void Tpublication::setCaption(const QString& caption)
         sub->setWindowTitle(caption);
 }
 
-int Tpublication::filesPub() const
+int Tpublication::leafCount() const
 {
-    return project_.tree.filesPub();
+    return project_.tree.leafCount();
 }
 
-QString Tpublication::obtienePath(int entry) const
+QString Tpublication::entryPath(int entry) const
 {
-    return project_.tree.obtienePath(entry, authorState().PublicationDir);
+    return project_.tree.entryPath(entry, authorState().PublicationDir);
 }
 
 int Tpublication::selectedEntry() const
@@ -533,12 +534,12 @@ PublicationOptions Tpublication::collectOptions() const
     o.publicationDir = authorState().PublicationDir;
     for (int i = 0; i < findlist->count(); ++i)
         o.findExclusions << findlist->item(i)->text();
-    o.openBut = _open->isChecked();
-    o.printBut = _print->isChecked();
-    o.copyBtn = _COPY->isChecked();
+    o.openButton = _open->isChecked();
+    o.printButton = _print->isChecked();
+    o.copyButton = _COPY->isChecked();
     o.showUrl = _URL->isChecked();
-    o.status = _status->isChecked();
-    o.vga = _vga->isChecked();
+    o.statusBar = _status->isChecked();
+    o.vgaSize = _vga->isChecked();
     o.blind = Blind->isChecked();
     o.title = nombre->text();
     o.welcome = ewelcome->text();
@@ -567,12 +568,12 @@ void Tpublication::applyOptions(const PublicationOptions& o)
 {
     findlist->clear();
     findlist->addItems(o.findExclusions);
-    _open->setChecked(o.openBut);
-    _print->setChecked(o.printBut);
-    _COPY->setChecked(o.copyBtn);
+    _open->setChecked(o.openButton);
+    _print->setChecked(o.printButton);
+    _COPY->setChecked(o.copyButton);
     _URL->setChecked(o.showUrl);
-    _status->setChecked(o.status);
-    _vga->setChecked(o.vga);
+    _status->setChecked(o.statusBar);
+    _vga->setChecked(o.vgaSize);
     (o.blind ? Blind : MSIE)->setChecked(true);
     nombre->setText(o.title);
     ewelcome->setText(o.welcome);
@@ -618,12 +619,12 @@ void Tpublication::syncProject()
 
 // ---- project file ----
 
-bool Tpublication::grabar(const QString& fileName)
+bool Tpublication::save(const QString& fileName)
 {
     syncProject();
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool saved = project_.grabar(fileName, &error);
+    const bool saved = project_.save(fileName, &error);
     QApplication::restoreOverrideCursor();
     if (!saved) {
         prompts().message(this, MsgKind::Error, error, MsgButtons::Ok);
@@ -634,12 +635,12 @@ bool Tpublication::grabar(const QString& fileName)
     return true;
 }
 
-bool Tpublication::abrepub(const QString& fileName)
+bool Tpublication::open(const QString& fileName)
 {
     CorePrompter prompter(this);
     QString error;
     Project loaded;
-    if (!loaded.abrepub(fileName, &prompter, &error)) {
+    if (!loaded.open(fileName, &prompter, &error)) {
         prompts().message(this, MsgKind::Error, error, MsgButtons::Ok);
         return false;
     }
@@ -651,10 +652,10 @@ bool Tpublication::abrepub(const QString& fileName)
     return true;
 }
 
-bool Tpublication::hayCambios()
+bool Tpublication::isModified()
 {
     syncProject();
-    return project_.hayCambios();
+    return project_.isModified();
 }
 
 void Tpublication::discard()
@@ -674,13 +675,13 @@ void Tpublication::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!discarding_ && hayCambios()) {
+    if (!discarding_ && isModified()) {
         const AuthorState& state = authorState();
         const QString question = text(185) + state.ProjectFileName + u'?';
         if (prompts().message(this, MsgKind::Confirmation, question, MsgButtons::YesNo)
             == MsgResult::Yes) {
             if (!caption().isEmpty())
-                grabar(state.ProjectFileName);
+                save(state.ProjectFileName);
             else if (main_)
                 main_->Saveas1Click();
         }
@@ -762,10 +763,10 @@ void Tpublication::DelBtn()
 
 void Tpublication::ViewBtnClick()
 {
-    const QString file = obtienePath(selectedEntry());
+    const QString file = entryPath(selectedEntry());
     if (file.isEmpty())
         return;
-    const QString native = ql::nativePath(file);
+    const QString native = ql::platform::nativePath(file);
     if (native.isEmpty() || !QFileInfo(native).isFile()) {
         prompts().message(this, MsgKind::Error, text(1) + file + text(2), MsgButtons::Ok);
         return;
@@ -778,10 +779,10 @@ void Tpublication::ViewBtnClick()
 
 void Tpublication::editbtnClick()
 {
-    const QString file = obtienePath(selectedEntry());
+    const QString file = entryPath(selectedEntry());
     if (file.isEmpty())
         return;
-    const QString native = ql::nativePath(file);
+    const QString native = ql::platform::nativePath(file);
     if (native.isEmpty() || !QFileInfo(native).isFile())
         return;
     const QString lower = file.toLower();
@@ -812,14 +813,14 @@ void Tpublication::refrescaRelocate(Qt::MouseButton button)
             main_->nuevaPub();
         return;
     }
-    const QString native = ql::nativePath(state.PublicationDir);
+    const QString native = ql::platform::nativePath(state.PublicationDir);
     if (native.isEmpty() || !QFileInfo(native).isDir()) {
         const QString question = text(183) + state.PublicationDir + text(2) + u'\r' + text(184);
         if (prompts().message(this, MsgKind::Error, question, MsgButtons::YesNo) != MsgResult::Yes)
             return;
         if (!main_->seleccionaHTM(text(63)))
             return;
-        state.PublicationDir = corrigepath(main_->chosenOpenFile());
+        state.PublicationDir = folderPart(main_->chosenOpenFile());
         state.LastHomeDir = state.PublicationDir;
         const QString current = caption();
         const qsizetype bar = current.indexOf(QStringLiteral(" | "));
@@ -829,7 +830,7 @@ void Tpublication::refrescaRelocate(Qt::MouseButton button)
     const QString home = project_.tree.name(1);
     listaDirectorio();
     if (isHtmlFile(home))
-        ajustaHome(home);
+        moveRootPageFirst(home);
 }
 
 // ---- Search page ----
@@ -848,13 +849,13 @@ void Tpublication::FindexcBtnClick()
     request.mode = FileRequest::OpenMany;
     request.filter = text(65);
     request.initialName = QStringLiteral("*.htm;*.html");
-    request.initialDir = ql::nativePath(state.PublicationDir);
+    request.initialDir = ql::platform::nativePath(state.PublicationDir);
     const QStringList chosen = prompts().chooseFiles(this, request);
     if (chosen.isEmpty() || !QFileInfo(chosen.first()).isFile())
         return;
     QStringList drive;
     for (const QString& file : chosen)
-        drive << ql::driveFormPath(file);
+        drive << ql::platform::driveFormPath(file);
     QStringList exclusions;
     for (int i = 0; i < findlist->count(); ++i)
         exclusions << findlist->item(i)->text();
@@ -952,7 +953,7 @@ private:
 
 } // namespace
 
-void Tpublication::Compile(const QString& target, int mode)
+void Tpublication::compile(const QString& target, int mode)
 {
     if (compiling_)
         return;
@@ -967,7 +968,7 @@ void Tpublication::Compile(const QString& target, int mode)
     // The window stays usable while the compile runs (pending input is delivered between
     // files), so the compile works on a copy that edits of the tree or options cannot disturb.
     const Project snapshot = project_;
-    const ql::CompileResult result = ql::Compile(snapshot, target, settings, prompter, &observer);
+    const ql::CompileResult result = ql::compile(snapshot, target, settings, prompter, &observer);
     observer.restoreCursor();
     mensaje->hide();
     compiling_ = false;
@@ -981,7 +982,7 @@ void Tpublication::startViewer(const QString& archive)
 {
     const QString viewer =
         QString::fromStdString(ql::platform::programFolder()) + QStringLiteral("qlviewer");
-    const QString native = ql::nativePath(archive);
+    const QString native = ql::platform::nativePath(archive);
     if (!prompts().startProgram(viewer, {native, QStringLiteral("QL")}))
         prompts().message(this, MsgKind::Error, text(1) + viewer + text(2), MsgButtons::Ok);
 }

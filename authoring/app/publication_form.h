@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "project.h"
+#include "authoring/project/project.h"
 
 class QCheckBox;
 class QComboBox;
@@ -44,27 +44,27 @@ public:
     // Rescans authorState().PublicationDir with the file filter and replaces the tree.
     void listaDirectorio();
     // Makes the root page of that name entry 1.
-    void ajustaHome(const QString& name);
+    void moveRootPageFirst(const QString& name);
     // Makes the notebook visible (a project has been loaded or started).
     void showPages();
     bool pagesVisible() const;
 
     // Saves the project to a project file; sets the caption. False (after an error message)
     // when the file could not be written; nothing else changes then.
-    bool grabar(const QString& fileName);
+    bool save(const QString& fileName);
     // Loads a project file into the window; sets the caption. False (after an error message)
     // when it could not be read; the window then stays as it was.
-    bool abrepub(const QString& fileName);
+    bool open(const QString& fileName);
     // True when the project differs from its saved file ("Untitled" always does).
-    bool hayCambios();
+    bool isModified();
     // Always agrees: nothing to check before compiling.
     bool checkPublication() const { return true; }
     // Entries without children (files plus empty folders): the compile's progress total.
-    int filesPub() const;
+    int leafCount() const;
 
     // Compiles into the archive `target` (drive form) with the compression mode; every outcome
     // is reported by message boxes. Keeps the window system responsive between files.
-    void Compile(const QString& target, int mode);
+    void compile(const QString& target, int mode);
     bool isCompiling() const { return compiling_; }
     void CancelBtnClick();
     // Starts qlviewer (beside this program) with the archive and the marker "QL".
@@ -82,7 +82,7 @@ public:
     void applyOptions(const PublicationOptions& options);
     const Project& project() const { return project_; }
     // Drive-form path of a tree entry (empty for folders), and the selected entry (0 for none).
-    QString obtienePath(int entry) const;
+    QString entryPath(int entry) const;
     int selectedEntry() const;
     void selectEntry(int entry);
 

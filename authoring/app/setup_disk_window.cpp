@@ -1,4 +1,4 @@
-#include "setup_disk_window.h"
+#include "authoring/app/setup_disk_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,11 +16,11 @@
 #include <QVBoxLayout>
 
 #include "authoring/setup/setup_builder.h"
-#include "authoring_texts.h"
-#include "core_prompter.h"
-#include "dir_picker.h"
+#include "strings/authoring_texts.h"
+#include "authoring/app/core_prompter.h"
+#include "authoring/app/dir_picker.h"
 #include "platform/paths.h"
-#include "prompts.h"
+#include "authoring/app/prompts.h"
 
 namespace ql::author {
 

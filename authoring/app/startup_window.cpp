@@ -1,4 +1,4 @@
-#include "startup_window.h"
+#include "authoring/app/startup_window.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "tool_glyphs.h"
+#include "authoring/app/tool_glyphs.h"
 
 namespace ql::author {
 

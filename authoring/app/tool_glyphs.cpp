@@ -1,4 +1,4 @@
-#include "tool_glyphs.h"
+#include "authoring/app/tool_glyphs.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "wizard_steps.h"
+#include "authoring/app/wizard_steps.h"
 
 namespace ql::author {
 

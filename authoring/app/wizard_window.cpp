@@ -1,4 +1,4 @@
-#include "wizard_window.h"
+#include "authoring/app/wizard_window.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "authoring_texts.h"
-#include "htmlview.h"
-#include "prompts.h"
-#include "tool_glyphs.h"
+#include "strings/authoring_texts.h"
+#include "render/htmlview.h"
+#include "authoring/app/prompts.h"
+#include "authoring/app/tool_glyphs.h"
 
 namespace ql::author {
 

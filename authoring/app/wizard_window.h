@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "wizard_steps.h"
+#include "authoring/app/wizard_steps.h"
 
 class QPushButton;
 class QTimer;

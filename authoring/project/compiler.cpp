@@ -1,13 +1,16 @@
-#include "compiler.h"
+#include "authoring/project/compiler.h"
 
 #include "archive/archive.h"
-#include "authoring_texts.h"
+#include "strings/authoring_texts.h"
 #include "platform/files.h"
-#include "keywords.h"
-#include "options.h"
+#include "publication/keyword_index.h"
+#include "publication/options.h"
+#include "publication/scrambling.h"
+#include "publication/text.h"
 #include "platform/paths.h"
-#include "project.h"
-#include "prompter.h"
+#include "platform/qt_paths.h"
+#include "authoring/project/project.h"
+#include "authoring/project/prompter.h"
 #include "archive/stream.h"
 
 #include <algorithm>
@@ -50,7 +53,7 @@ struct JobResult {
 
 JobResult runJob(const Job& job, const TArchive& archive, const KeywordIndex* index) {
     JobResult r;
-    const std::string native = nativePath(job.path).toStdString();
+    const std::string native = platform::nativePath(job.path).toStdString();
     if (native.empty() || !platform::fileExists(native)) {
         r.status = JobStatus::Missing;
         return r;
@@ -185,7 +188,7 @@ bool isPagePath(const QString& path) {
     return ext == u".htm" || ext == u".html";
 }
 
-int getCompressionMethod(const QString& path, int mode) {
+int compressionMethod(const QString& path, int mode) {
     if (mode != 1) return kLzh;
     if (isPagePath(path)) return kLzh;
     const QString ext = extensionOfPath(path);
@@ -196,7 +199,7 @@ QString compileStatusText(int number, int total) {
     return QStringLiteral("File %1 of %2\r\nPlease wait").arg(number).arg(total);
 }
 
-QString correctExt(const QString& name, const QString& ext) {
+QString forceExtension(const QString& name, const QString& ext) {
     const qsizetype sep = std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u':'));
     const QString file = name.mid(sep + 1);
     const qsizetype firstDot = file.indexOf(u'.');
@@ -206,19 +209,19 @@ QString correctExt(const QString& name, const QString& ext) {
 }
 
 QString compileTargetName(const QString& chosen) {
-    QString target = correctExt(chosen, QStringLiteral(".htz"));
+    QString target = forceExtension(chosen, QStringLiteral(".htz"));
     const qsizetype sep = std::max(target.lastIndexOf(u'\\'), target.lastIndexOf(u':'));
     for (qsizetype i = sep + 1; i < target.size(); ++i)
         if (target[i] == u' ') target[i] = u'_';
     return target;
 }
 
-CompileResult Compile(const Project& project, const QString& archivePath,
+CompileResult compile(const Project& project, const QString& archivePath,
                       const CompileSettings& settings, ProjectPrompter& prompter,
                       CompileObserver* observer) {
     CompileResult result;
     const PublicationOptions& opts = project.options;
-    const std::string archiveNative = nativePath(archivePath).toStdString();
+    const std::string archiveNative = platform::nativePath(archivePath).toStdString();
 
     TArchive archive;
     archive.Key = settings.key;
@@ -227,11 +230,11 @@ CompileResult Compile(const Project& project, const QString& archivePath,
     std::unique_ptr<ArchiveAppender> out;
     try {
         if (archiveNative.empty()) throw EFileError("Cannot create " + archivePath.toStdString() + ": no such drive");
-        OptionLines lines = insertaOpciones(opts, project.homeValue());
+        OptionLines lines = writeOptions(opts, project.homeValue());
         lines.insert(lines.size() - 1, "[COMPRESSION]");
         lines.insert(lines.size() - 1, QByteArray::number(settings.mode));
         QByteArray text = joinLines(lines);
-        scrambleOptions(text);
+        scrambleConfig(text);
         const EncodedMember config = encodeBytes(archive, text, "config.ttt");
         out = std::make_unique<ArchiveAppender>(archiveNative, archive, kLzh);
         out->append(config);
@@ -243,7 +246,7 @@ CompileResult Compile(const Project& project, const QString& archivePath,
     }
 
     // 2-4. Progress panel, index buffer, total.
-    const int total = project.tree.filesPub();
+    const int total = project.tree.leafCount();
     if (observer) observer->started(total);
     std::unique_ptr<KeywordIndex> index;
     if (opts.search != SearchMode::Full)
@@ -253,10 +256,10 @@ CompileResult Compile(const Project& project, const QString& archivePath,
     for (int e = 1; e <= project.tree.entryCount(); ++e) {
         Job j;
         j.entry = e;
-        j.path = project.tree.obtienePath(e, opts.publicationDir);
+        j.path = project.tree.entryPath(e, opts.publicationDir);
         if (j.path.isEmpty()) continue; // folder entry
         j.page = isPagePath(j.path);
-        j.method = (settings.mode == 1 && !j.page) ? getCompressionMethod(j.path, 1) : kLzh;
+        j.method = (settings.mode == 1 && !j.page) ? compressionMethod(j.path, 1) : kLzh;
         jobs.push_back(std::move(j));
     }
 

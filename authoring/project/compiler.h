@@ -12,6 +12,8 @@
 // calling thread.
 #pragma once
 
+#include "publication/lock_key.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -21,11 +23,9 @@ namespace ql {
 class Project;
 class ProjectPrompter;
 
-inline constexpr std::int32_t kArchiveKey = 51736284;
-
 // Method for a tree file: in mode 1, 2 (LZH) for ".htm", ".html" (any case), ".txt", ".ttf" and
 // ".bmp", else 0 (stored); in any other mode 2.
-int getCompressionMethod(const QString& path, int mode = 1);
+int compressionMethod(const QString& path, int mode = 1);
 // True for a page (".htm" or ".html", any case): read into memory and scanned for keywords.
 bool isPagePath(const QString& path);
 
@@ -38,13 +38,13 @@ QString compileStatusText(int number, int total);
 QString compileTargetName(const QString& chosen);
 // Forces an extension: no dot in the file name gives name + ext; a different extension is
 // replaced (the name is cut at the first dot of its file-name part); all lower-cased.
-QString correctExt(const QString& name, const QString& ext);
+QString forceExtension(const QString& name, const QString& ext);
 
 // Progress and cancel. Called on the compiling thread only.
 class CompileObserver {
 public:
     virtual ~CompileObserver() = default;
-    // The progress panel appears (after config.ttt was written); `total` is filesPub.
+    // The progress panel appears (after config.ttt was written); `total` is leafCount.
     virtual void started(int total) { (void)total; }
     // Before file `number` is added: show compileStatusText and let pending input through
     // (this is when a Cancel click takes effect).
@@ -67,7 +67,7 @@ public:
 struct CompileSettings {
     int mode = 1;        // written as "[COMPRESSION]"
     int jobs = 0;        // threads coding members; 0 or less means one per processor
-    std::int32_t key = kArchiveKey;
+    std::int32_t key = kPublicationKey;
 };
 
 enum class CompileOutcome {
@@ -89,7 +89,7 @@ struct CompileResult {
 
 // Compiles `project` into `archivePath` (drive form or native). The target should not exist
 // (the caller asks before replacing and deletes it): members are appended to whatever is there.
-CompileResult Compile(const Project& project, const QString& archivePath,
+CompileResult compile(const Project& project, const QString& archivePath,
                       const CompileSettings& settings, ProjectPrompter& prompter,
                       CompileObserver* observer = nullptr);
 

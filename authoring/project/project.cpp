@@ -1,9 +1,11 @@
-#include "project.h"
+#include "authoring/project/project.h"
 
-#include "authoring_texts.h"
+#include "strings/authoring_texts.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "prompter.h"
+#include "platform/qt_paths.h"
+#include "publication/text.h"
+#include "authoring/project/prompter.h"
 
 #include <QFile>
 
@@ -11,17 +13,18 @@
 
 namespace ql {
 
-QString nativePath(const QString& path) {
-    const auto n = platform::resolve(path.toStdString());
-    return n ? QString::fromStdString(*n) : QString();
+namespace {
+
+// A home page in either form as a drive-form path (a drive-form one keeps its letters).
+QString homePageDrivePath(const QString& anyFormHomePage) {
+    return platform::isDriveForm(anyFormHomePage.toStdString()) ? anyFormHomePage
+                                                                : platform::driveFormPath(anyFormHomePage);
 }
 
-QString driveFormPath(const QString& native) {
-    return QString::fromStdString(platform::toDriveForm(native.toStdString(), true));
-}
+} // namespace
 
 bool readWholeFile(const QString& path, QByteArray& bytes, QString* error) {
-    const QString native = nativePath(path);
+    const QString native = platform::nativePath(path);
     QFile f(native);
     if (native.isEmpty() || !f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -41,43 +44,40 @@ Project::Project() : projectFileName(authoringText(186)) {}
 
 bool Project::isUntitled() const { return projectFileName == authoringText(186); }
 
-void Project::startFromHomePage(const QString& homePage, const QString& fileFilter,
+void Project::startFromHomePage(const QString& anyFormHomePage, const QString& fileFilter,
                                 ProjectPrompter* prompter) {
-    QString drive = homePage;
-    if (!platform::isDriveForm(drive.toStdString())) drive = driveFormPath(drive);
+    const QString drive = homePageDrivePath(anyFormHomePage);
     options = PublicationOptions{};
-    options.publicationDir = corrigepath(drive);
+    options.publicationDir = folderPart(drive);
     tree.scan(options.publicationDir, fileFilter, prompter);
-    tree.ajustaHome(fileNamePart(drive));
+    tree.moveRootPageFirst(fileNamePart(drive));
     projectFileName = authoringText(186);
 }
 
 void Project::rebuild(const QString& fileFilter, ProjectPrompter* prompter) {
     const QString home = tree.name(1);
     tree.scan(options.publicationDir, fileFilter, prompter);
-    if (isHtmlFile(home)) tree.ajustaHome(home);
+    if (isHtmlFile(home)) tree.moveRootPageFirst(home);
 }
 
-void Project::relocate(const QString& homePage) {
-    QString drive = homePage;
-    if (!platform::isDriveForm(drive.toStdString())) drive = driveFormPath(drive);
-    options.publicationDir = corrigepath(drive);
+void Project::relocate(const QString& anyFormHomePage) {
+    options.publicationDir = folderPart(homePageDrivePath(anyFormHomePage));
 }
 
 bool Project::publicationDirExists() const {
-    const QString native = nativePath(options.publicationDir);
+    const QString native = platform::nativePath(options.publicationDir);
     return !native.isEmpty() && platform::folderExists(native.toStdString());
 }
 
 OptionLines Project::projectLines() const {
-    OptionLines lines = insertaOpciones(options, homeValue());
+    OptionLines lines = writeOptions(options, homeValue());
     for (const QString& l : tree.lines()) lines.append(l.toUtf8());
     return lines;
 }
 
-bool Project::grabar(const QString& fileName, QString* error) {
+bool Project::save(const QString& fileName, QString* error) {
     const QByteArray bytes = joinLines(projectLines());
-    const QString native = nativePath(fileName);
+    const QString native = platform::nativePath(fileName);
     if (native.isEmpty() ||
         !platform::writeFileAtomically(native.toStdString(), bytes.constData(),
                                        static_cast<std::size_t>(bytes.size()))) {
@@ -88,34 +88,31 @@ bool Project::grabar(const QString& fileName, QString* error) {
                                             : QString::fromStdString(platform::errorText(errno)));
         return false;
     }
-    projectFileName = platform::isDriveForm(fileName.toStdString()) ? asciiLower(fileName)
-                                                                     : driveFormPath(native);
+    projectFileName = platform::lowerDriveFormPath(fileName);
     return true;
 }
 
-bool Project::abrepub(const QString& fileName, ProjectPrompter* prompter, QString* error) {
+bool Project::open(const QString& fileName, ProjectPrompter* prompter, QString* error) {
     QByteArray bytes;
     if (!readWholeFile(fileName, bytes, error)) return false;
-    OptionLines lines = splitTextLines(bytes);
+    const OptionLines lines = splitTextLines(bytes);
     PublicationOptions read = options;
-    const ExtractResult r = extraeOpciones(lines, read);
-    if (!r.hasFiles) {
+    const OptionsReadResult r = readOptions(lines, read);
+    if (!r.hasFiles()) {
         if (error) *error = QStringLiteral("%1 is not a project file: it has no [FILES] line").arg(fileName);
         return false;
     }
     options = read;
     QStringList treeLines;
-    for (const auto& l : lines) treeLines.append(QString::fromUtf8(l));
+    for (qsizetype i = r.treeStart; i < lines.size(); ++i) treeLines.append(QString::fromUtf8(lines[i]));
     tree.setLines(treeLines);
-    projectFileName = platform::isDriveForm(fileName.toStdString())
-                          ? asciiLower(fileName)
-                          : driveFormPath(nativePath(fileName));
-    if (r.colorError && prompter)
+    projectFileName = platform::lowerDriveFormPath(fileName);
+    if (r.invalidValue && prompter)
         prompter->message(MessageKind::Information, 196, authoringText(196));
     return true;
 }
 
-bool Project::hayCambios() const {
+bool Project::isModified() const {
     if (isUntitled()) return true;
     QByteArray bytes;
     if (!readWholeFile(projectFileName, bytes)) return true;

@@ -160,7 +160,7 @@ bool SetupBuilder::compressProgram(const QString& source, const QString& targetF
         return false;
     try {
         ql::TArchive archive;
-        archive.Key = ql::kArchiveKey;
+        archive.Key = ql::kPublicationKey;
         archive.MakeDirectories = false;
         archive.ExceptionOnFileError = true;
         // The member is stored under the program's bare name.

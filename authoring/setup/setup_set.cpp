@@ -11,7 +11,10 @@
 #include "archive/archive.h"
 #include "archive/stream.h"
 #include "authoring/project/compiler.h"
-#include "authoring/project/options.h"
+#include "publication/lock_key.h"
+#include "publication/options.h"
+#include "publication/scrambling.h"
+#include "publication/text.h"
 #include "strings/authoring_texts.h"
 
 namespace ql::setup {
@@ -115,19 +118,19 @@ SetupValues readSetupValues(const QString& nativeArchive)
     SetupValues values;
     try {
         ql::TArchive archive;
-        archive.Key = ql::kArchiveKey;
+        archive.Key = ql::kPublicationKey;
         ql::MemoryStream config;
         archive.ExpandMemberToStream(nativeArchive.toStdString(), config, "config.ttt");
         QByteArray text(reinterpret_cast<const char*>(config.bytes().data()),
                         qsizetype(config.bytes().size()));
-        ql::unscrambleOptions(text);
+        ql::unscrambleConfig(text);
         const ql::OptionLines lines = ql::splitConfigLines(text);
-        values.group = ql::textOp(lines, "GROUP");
-        values.icon = ql::textOp(lines, "ICON");
-        values.path = ql::textOp(lines, "PATH");
-        values.speech = ql::textOp(lines, "SPEECH");
-        values.title = ql::textOp(lines, "TITLE");
-        values.language = ql::textOp(lines, "LANGUAGE");
+        values.group = ql::optionValue(lines, "GROUP");
+        values.icon = ql::optionValue(lines, "ICON");
+        values.path = ql::optionValue(lines, "PATH");
+        values.speech = ql::optionValue(lines, "SPEECH");
+        values.title = ql::optionValue(lines, "TITLE");
+        values.language = ql::optionValue(lines, "LANGUAGE");
         values.readable = true;
     } catch (const std::exception&) {
         return SetupValues();

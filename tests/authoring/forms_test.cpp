@@ -10,14 +10,14 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
-#include "author_state.h"
-#include "color_grid.h"
-#include "dir_picker.h"
-#include "font_form.h"
-#include "htmlview.h"
-#include "main_form.h"
-#include "preferences_form.h"
-#include "scripted_prompts.h"
+#include "authoring/app/author_state.h"
+#include "authoring/app/color_grid.h"
+#include "authoring/app/dir_picker.h"
+#include "authoring/app/font_form.h"
+#include "render/htmlview.h"
+#include "authoring/app/main_form.h"
+#include "authoring/app/preferences_form.h"
+#include "tests/authoring/scripted_prompts.h"
 
 using namespace ql::author;
 using ql::author::test::PromptsScope;

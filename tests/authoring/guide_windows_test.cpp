@@ -9,14 +9,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "help_history.h"
-#include "help_window.h"
-#include "htmlview.h"
-#include "scripted_prompts.h"
-#include "startup_window.h"
-#include "tool_glyphs.h"
-#include "wizard_steps.h"
-#include "wizard_window.h"
+#include "authoring/app/help_history.h"
+#include "authoring/app/help_window.h"
+#include "render/htmlview.h"
+#include "tests/authoring/scripted_prompts.h"
+#include "authoring/app/startup_window.h"
+#include "authoring/app/tool_glyphs.h"
+#include "authoring/app/wizard_steps.h"
+#include "authoring/app/wizard_window.h"
 
 using namespace ql::author;
 using ql::author::test::PromptsScope;

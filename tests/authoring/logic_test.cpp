@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app_logic.h"
+#include "authoring/app/app_logic.h"
 
 using namespace ql::author;
 

@@ -25,14 +25,15 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "author_state.h"
-#include "authoring_texts.h"
-#include "font_form.h"
-#include "main_form.h"
+#include "platform/qt_paths.h"
+#include "authoring/app/author_state.h"
+#include "strings/authoring_texts.h"
+#include "authoring/app/font_form.h"
+#include "authoring/app/main_form.h"
 #include "platform/files.h"
-#include "project.h"
-#include "publication_form.h"
-#include "scripted_prompts.h"
+#include "authoring/project/project.h"
+#include "authoring/app/publication_form.h"
+#include "tests/authoring/scripted_prompts.h"
 
 using namespace ql::author;
 using ql::author::test::PromptsScope;
@@ -94,7 +95,7 @@ protected:
     }
     QString drive(const QString& native)
     {
-        return ql::driveFormPath(native);
+        return ql::platform::driveFormPath(native);
     }
     QString text(int id) { return ql::authoringText(id); }
 
@@ -119,7 +120,7 @@ TEST_F(MainFormTest, NewPublicationFromHomePageThenToolBarSaveRunsSaveAs)
     EXPECT_EQ(state.PublicationDir, drive(guide) + "\\");
     EXPECT_EQ(state.LastHomeDir, state.PublicationDir);
     EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
-    EXPECT_EQ(pub->filesPub(), 5); // four files and the empty folder "old"
+    EXPECT_EQ(pub->leafCount(), 5); // four files and the empty folder "old"
     EXPECT_TRUE(pub->caption().isEmpty());
     EXPECT_FALSE(pub->Notebook->isHidden());
     main->File1Click();
@@ -192,13 +193,13 @@ TEST_F(MainFormTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
     };
     pub->colorbtnClick();
     pub->DelBtn(); // nothing selected: nothing dropped
-    EXPECT_EQ(pub->filesPub(), 5);
+    EXPECT_EQ(pub->leafCount(), 5);
 
     const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
     prompts.files.push_back({book});
     main->Saveas1Click();
     ASSERT_TRUE(QFileInfo(book).isFile());
-    EXPECT_FALSE(pub->hayCambios());
+    EXPECT_FALSE(pub->isModified());
 
     // Closing right after saving asks nothing.
     subOf(pub)->close();
@@ -223,12 +224,12 @@ TEST_F(MainFormTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
     EXPECT_EQ(pub->findlist->count(), 1);
     EXPECT_EQ(pub->collectOptions().backColor, 0x00F0F0F0u);
     EXPECT_EQ(pub->collectOptions().fontSize, 16u);
-    EXPECT_EQ(pub->filesPub(), 5);
-    EXPECT_FALSE(pub->hayCambios());
+    EXPECT_EQ(pub->leafCount(), 5);
+    EXPECT_FALSE(pub->isModified());
 
     // Only the case of one letter changes: a change; Yes saves it under the same name.
     pub->nombre->setText(QStringLiteral("my Title"));
-    EXPECT_TRUE(pub->hayCambios());
+    EXPECT_TRUE(pub->isModified());
     prompts.answers.push_back(MsgResult::Yes);
     subOf(pub)->close();
     ASSERT_EQ(prompts.shown.size(), 1u);
@@ -388,7 +389,7 @@ TEST_F(MainFormTest, FilesPageButtons)
     pub->DelBtn();
     EXPECT_EQ(entryOf(QStringLiteral("img")), 0);
     EXPECT_EQ(entryOf(QStringLiteral("b.gif")), 0);
-    EXPECT_EQ(pub->filesPub(), 4);
+    EXPECT_EQ(pub->leafCount(), 4);
 
     // Rebuild brings it back and keeps the home page first.
     QFile::remove(guide + "/a.gif");
@@ -485,7 +486,7 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
     main->Open1Click();
     pub = authorState().PublicationWindow;
     ASSERT_NE(pub, nullptr);
-    EXPECT_EQ(pub->filesPub(), 5);
+    EXPECT_EQ(pub->leafCount(), 5);
     const QString oldDir = drive(guide) + "\\";
 
     // Rebuild: the folder is gone; No ends the command.
@@ -504,7 +505,7 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
     const QString newDir = drive(moved) + "\\";
     EXPECT_EQ(authorState().PublicationDir, newDir);
     EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + newDir);
-    EXPECT_EQ(pub->filesPub(), 6);
+    EXPECT_EQ(pub->leafCount(), 6);
     EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
     EXPECT_EQ(authorState().ProjectFileName, drive(book));
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "prompts.h"
+#include "authoring/app/prompts.h"
 
 namespace ql::author::test {
 

@@ -14,10 +14,10 @@
 #include <QTimer>
 
 #include "authoring/setup/setup_builder.h"
-#include "dir_picker.h"
+#include "authoring/app/dir_picker.h"
 #include "platform/paths.h"
-#include "scripted_prompts.h"
-#include "setup_disk_window.h"
+#include "tests/authoring/scripted_prompts.h"
+#include "authoring/app/setup_disk_window.h"
 
 using namespace ql::author;
 using ql::author::test::PromptsScope;

@@ -18,14 +18,14 @@
 
 #include <cstdio>
 
-#include "about_form.h"
-#include "author_state.h"
-#include "dir_picker.h"
-#include "font_form.h"
-#include "main_form.h"
-#include "preferences_form.h"
-#include "prompts.h"
-#include "publication_form.h"
+#include "authoring/app/about_form.h"
+#include "authoring/app/author_state.h"
+#include "authoring/app/dir_picker.h"
+#include "authoring/app/font_form.h"
+#include "authoring/app/main_form.h"
+#include "authoring/app/preferences_form.h"
+#include "authoring/app/prompts.h"
+#include "authoring/app/publication_form.h"
 
 using namespace ql::author;
 

@@ -9,7 +9,7 @@
 
 #include <sstream>
 
-#include "run_qlpub.h"
+#include "tests/cli/run_qlpub.h"
 
 namespace ql::cli {
 namespace {

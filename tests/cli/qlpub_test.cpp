@@ -14,7 +14,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "run_qlpub.h"
+#include "tests/cli/run_qlpub.h"
 
 namespace ql::cli {
 namespace {
@@ -194,7 +194,7 @@ TEST_F(Qlpub, AddListCatRoundTrip) {
         const std::string content = expect[i].content ? *expect[i].content : std::string();
         EXPECT_EQ(m["original"].toInteger(), static_cast<qint64>(content.size()));
         const std::uint32_t checksum =
-            expect[i].method == 0 ? 0u : byteSum(content) + static_cast<std::uint32_t>(kDefaultKey);
+            expect[i].method == 0 ? 0u : byteSum(content) + static_cast<std::uint32_t>(kPublicationKey);
         EXPECT_EQ(m["checksum"].toInteger(), static_cast<qint64>(checksum)) << expect[i].name;
         offset += 25 + static_cast<qint64>(std::string(expect[i].name).size()) + m["stored"].toInteger();
     }

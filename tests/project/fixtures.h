@@ -2,9 +2,9 @@
 // records messages and answers questions from a script.
 #pragma once
 
-#include "options.h"
+#include "publication/options.h"
 #include "platform/paths.h"
-#include "prompter.h"
+#include "authoring/project/prompter.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "authoring/setup/setup_builder.h"
 #include "installer/installer.h"
 #include "platform/paths.h"
-#include "setup_fixtures.h"
+#include "tests/setup/setup_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 using namespace ql::setup;
@@ -28,7 +28,7 @@ QString driveForm(const QString& native)
 QByteArray expandViewer(const QString& dat)
 {
     ql::TArchive archive;
-    archive.Key = ql::kArchiveKey;
+    archive.Key = ql::kPublicationKey;
     ql::MemoryStream out;
     archive.ExpandMemberToStream(dat.toStdString(), out, "qlviewer");
     return QByteArray(reinterpret_cast<const char*>(out.bytes().data()), qsizetype(out.bytes().size()));

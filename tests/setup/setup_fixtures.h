@@ -12,7 +12,10 @@
 #include "archive/archive.h"
 #include "archive/stream.h"
 #include "authoring/project/compiler.h"
-#include "authoring/project/options.h"
+#include "publication/lock_key.h"
+#include "publication/options.h"
+#include "publication/scrambling.h"
+#include "publication/text.h"
 #include "authoring/setup/setup_builder.h"
 #include "tests/support/files.h"
 
@@ -46,9 +49,9 @@ inline void makePublication(const QString& path, const QByteArray& title, qint64
                           "[PATH]", installPath, "[SPEECH]", "Welcome", "[LANGUAGE]", "EN",
                           "[FILES]"};
     QByteArray config = ql::joinLines(lines);
-    ql::scrambleOptions(config);
+    ql::scrambleConfig(config);
     ql::TArchive archive;
-    archive.Key = ql::kArchiveKey;
+    archive.Key = ql::kPublicationKey;
     ql::MemoryStream configStream(
         std::vector<std::uint8_t>(config.begin(), config.end()));
     archive.CompressStreamMember(path.toStdString(), configStream, ql::kLzh, "config.ttt");

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "authoring/setup/setup_set.h"
-#include "setup_fixtures.h"
+#include "tests/setup/setup_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 using namespace ql::setup;

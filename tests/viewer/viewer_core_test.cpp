@@ -5,14 +5,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "discovery.h"
-#include "fonts.h"
-#include "member_index.h"
-#include "names.h"
-#include "publication_loader.h"
-#include "test_archives.h"
-#include "viewer_config.h"
-#include "viewer_texts.h"
+#include "publication/scrambling.h"
+#include "viewer/discovery.h"
+#include "viewer/fonts.h"
+#include "viewer/member_index.h"
+#include "viewer/names.h"
+#include "viewer/publication_loader.h"
+#include "tests/viewer/sample_publications.h"
+#include "viewer/viewer_config.h"
+#include "strings/viewer_texts.h"
 
 using namespace ql;
 using namespace ql::viewer;
@@ -29,7 +30,7 @@ QByteArray bytesOf(const MemoryStream& m)
 
 QByteArray serve(MemberIndex& index, const QString& request)
 {
-    const std::string name = index.obtienefile(request);
+    const std::string name = index.memberForName(request);
     if (name.empty()) return "<none>";
     MemoryStream out;
     index.expand(name, out);
@@ -53,10 +54,10 @@ TEST(ViewerNames, NombreCutsFoldersAndLowerCasesAsciiOnly)
         {"", u""},
         {"dir/", u""},
     };
-    for (const auto& c : cases) EXPECT_EQ(nombre(QString::fromUtf8(c.in)), QString::fromUtf16(c.out)) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(lookupKey(QString::fromUtf8(c.in)), QString::fromUtf16(c.out)) << c.in;
     // Letters outside A-Z keep their form; each cut keeps at most 255 characters.
-    EXPECT_EQ(nombre(QStringLiteral("\u00C9T\u00C9.HTM")), QStringLiteral("\u00C9t\u00C9.htm"));
-    EXPECT_EQ(nombre(QString(300, u'A')), QString(255, u'a'));
+    EXPECT_EQ(lookupKey(QStringLiteral("\u00C9T\u00C9.HTM")), QStringLiteral("\u00C9t\u00C9.htm"));
+    EXPECT_EQ(lookupKey(QString(300, u'A')), QString(255, u'a'));
 }
 
 TEST(ViewerNames, BareNamesCannotLeaveTheFolder)
@@ -188,7 +189,7 @@ TEST(ViewerIndex, DamagedArchivesGiveErrorsNotCrashes)
     }
     index.open(path);
     MemoryStream out;
-    EXPECT_THROW(index.expand(index.obtienefile(QStringLiteral("index.htm")), out), EArchiveError);
+    EXPECT_THROW(index.expand(index.memberForName(QStringLiteral("index.htm")), out), EArchiveError);
     EXPECT_EQ(serve(index, QStringLiteral("other.htm")), QByteArray("other"));
 
     // Not an archive at all, and a missing file.
@@ -222,11 +223,11 @@ TEST(ViewerDiscovery, OnlyASinglePublicationBesideTheProgramIsChosen)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         const QString expected = *c.chosen ? dir.filePath(QString::fromUtf8(c.chosen)) : QString();
-        EXPECT_EQ(existeUnaPublicacion(dir.path()), expected) << c.files.size();
+        EXPECT_EQ(singlePublicationIn(dir.path()), expected) << c.files.size();
     }
     QTemporaryDir dir;
     QDir(dir.path()).mkdir(QStringLiteral("folder.htz"));
-    EXPECT_EQ(existeUnaPublicacion(dir.path()), QString());
+    EXPECT_EQ(singlePublicationIn(dir.path()), QString());
 }
 
 TEST(ViewerDiscovery, CommandLineChoosesFileAndDialogFolder)
@@ -264,27 +265,27 @@ TEST(ViewerOptions, ReadsEveryKeyTheViewerUses)
                                                  {"FIND_EXCLUSION", "a.htm\nsub\\b.htm"}});
     const ViewerOptions o = readViewerOptions(OptionLines(lines.begin(), lines.end()), true);
     EXPECT_EQ(o.title, QStringLiteral("Guide"));
-    EXPECT_EQ(o.language, QStringLiteral("SP"));
+    EXPECT_EQ(o.language, 1); // "SP"
     EXPECT_EQ(o.fontSize, 14u);
     EXPECT_EQ(o.linkColor, 0x00FF0000u);
     EXPECT_EQ(o.fontColor, 0u);           // clBlack
     EXPECT_EQ(o.backColor, 0x00FFFFFFu);  // clWhite
     EXPECT_TRUE(o.blind);
-    EXPECT_FALSE(o.status);
-    EXPECT_TRUE(o.openBut && o.printBut && o.copyBtn && o.showUrl);
+    EXPECT_FALSE(o.statusBar);
+    EXPECT_TRUE(o.openButton && o.printButton && o.copyButton && o.showUrl);
     EXPECT_EQ(o.findExclusions, (QStringList{QStringLiteral("a.htm"), QStringLiteral("sub\\b.htm")}));
     EXPECT_EQ(o.home, QStringLiteral("\\pub\\index.htm"));
-    EXPECT_EQ(o.search, QStringLiteral("FULL"));
+    EXPECT_EQ(o.search, SearchMode::Full);
 
     // Without a keyword index the search mode falls back to the full-text scan.
     const auto kw = test::defaultOptionLines({{"SEARCH", "KEYWORD"}});
-    EXPECT_EQ(readViewerOptions(OptionLines(kw.begin(), kw.end()), true).search, QStringLiteral("KEYWORD"));
-    EXPECT_EQ(readViewerOptions(OptionLines(kw.begin(), kw.end()), false).search, QStringLiteral("FULL"));
+    EXPECT_EQ(readViewerOptions(OptionLines(kw.begin(), kw.end()), true).search, SearchMode::Keyword);
+    EXPECT_EQ(readViewerOptions(OptionLines(kw.begin(), kw.end()), false).search, SearchMode::Full);
     // No exclusion heading: an empty list. Switches other than exactly "ON" are off.
     const auto plain = test::defaultOptionLines({{"OPENBUT", "on"}});
     const ViewerOptions p = readViewerOptions(OptionLines(plain.begin(), plain.end()), false);
     EXPECT_TRUE(p.findExclusions.isEmpty());
-    EXPECT_FALSE(p.openBut);
+    EXPECT_FALSE(p.openButton);
 }
 
 TEST(ViewerOptions, UnusableSizeOrColourIsAnError)
@@ -302,10 +303,10 @@ TEST(ViewerOptions, UnusableSizeOrColourIsAnError)
 TEST(ViewerOptions, ConfigWhoseLastLineHasNoLineEndKeepsItsLastByte)
 {
     QByteArray text = "[TITLE]\r\nGuide\r\n[FONTNAME]\r\nArial";
-    scrambleOptions(text);
+    scrambleConfig(text);
     const OptionLines lines = readConfigLines(text);
-    EXPECT_EQ(textOp(lines, "FONTNAME"), QByteArray("Arial"));
-    EXPECT_EQ(textOp(lines, "TITLE"), QByteArray("Guide"));
+    EXPECT_EQ(optionValue(lines, "FONTNAME"), QByteArray("Arial"));
+    EXPECT_EQ(optionValue(lines, "TITLE"), QByteArray("Guide"));
 }
 
 TEST(ViewerFonts, FontIsInstalledOnceUnderItsBareName)
@@ -336,7 +337,7 @@ TEST(ViewerFonts, FontIsInstalledOnceUnderItsBareName)
     FontInstaller failing(otherFonts.path(), [](const QString&) { return false; });
     LoadedPublication again = loadPublication(index, path, failing);
     EXPECT_EQ(again.fontMessages, QStringList{QStringLiteral("Error AddFontResource")});
-    EXPECT_EQ(index.obtienefile(QStringLiteral("index.htm")), "\\pub\\index.htm");
+    EXPECT_EQ(index.memberForName(QStringLiteral("index.htm")), "\\pub\\index.htm");
 }
 
 TEST(ViewerLoad, KeepsKeywordIndexAndOptions)
@@ -350,7 +351,7 @@ TEST(ViewerLoad, KeepsKeywordIndexAndOptions)
     const LoadedPublication p = loadPublication(index, path, fonts);
     EXPECT_EQ(p.index, QByteArray("INDEXDATA"));
     EXPECT_EQ(p.keywords, (OptionLines{"alpha", "beta"}));
-    EXPECT_EQ(p.options.search, QStringLiteral("KEYWORD"));
+    EXPECT_EQ(p.options.search, SearchMode::Keyword);
     EXPECT_EQ(p.options.title, QStringLiteral("Caf\u00E9")); // typed texts are Windows-1252 in the file
 
     // No config.ttt: an archive error, and nothing stays listed.

@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "frameview.h"
-#include "htmlview.h"
-#include "test_archives.h"
-#include "tform1.h"
+#include "render/frameview.h"
+#include "render/htmlview.h"
+#include "tests/viewer/sample_publications.h"
+#include "viewer/viewer_window.h"
 
 using namespace ql;
 using namespace ql::viewer;
@@ -25,7 +25,7 @@ namespace {
 struct Harness {
     QTemporaryDir dir;
     QTemporaryDir fontDir;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<ViewerWindow> form;
     QStringList messages;
     QStringList dialogs;  // initial folder of every open dialog shown
     QString dialogAnswer; // what the dialog returns
@@ -35,7 +35,7 @@ struct Harness {
 
     void start(const QStringList& args, const QString& exeFolder = QString())
     {
-        form = std::make_unique<TForm1>(args, exeFolder.isEmpty() ? dir.path() : exeFolder,
+        form = std::make_unique<ViewerWindow>(args, exeFolder.isEmpty() ? dir.path() : exeFolder,
                                         FontInstaller(fontDir.path(), [](const QString&) { return true; }));
         form->openTimer()->stop();
         form->chooseFile = [this](const QString& folder) {
@@ -44,7 +44,7 @@ struct Harness {
         };
         form->showMessage = [this](int, const QString& text) { messages << text; };
         form->terminate = [this] { ++terminated; };
-        form->openbtnClick();
+        form->openDeferred();
         QApplication::processEvents();
     }
 
@@ -84,7 +84,7 @@ TEST(ViewerWindow, OpensThePublicationNamedOnTheCommandLine)
     EXPECT_EQ(h.form->windowTitle(), QStringLiteral("My Guide"));
     EXPECT_TRUE(h.pageText().contains(QStringLiteral("Home page text")));
     EXPECT_EQ(h.form->viewer()->documentTitle(), QStringLiteral("Home"));
-    EXPECT_TRUE(h.child<QAction>("Helpindex1")->isVisible());
+    EXPECT_TRUE(h.child<QAction>("helpIndexAction")->isVisible());
 }
 
 TEST(ViewerWindow, StartupWithoutAUsablePublicationShowsTheDialog)
@@ -152,7 +152,7 @@ TEST(ViewerWindow, AFailedOpenKeepsTheShownPublication)
     int expectedMessages = 0;
     for (const QString& failing : {badOptions, junk}) {
         h.dialogAnswer = failing;
-        h.form->Openfile();
+        h.form->openWithDialog();
         EXPECT_EQ(h.messages.size(), ++expectedMessages);
         EXPECT_EQ(h.dialogs.size(), expectedMessages); // no extra dialog: a publication is open
         EXPECT_EQ(h.form->openCount(), 1);
@@ -163,7 +163,7 @@ TEST(ViewerWindow, AFailedOpenKeepsTheShownPublication)
 
     // Cancelling a later dialog keeps the publication as well.
     h.dialogAnswer.clear();
-    h.form->Openfile();
+    h.form->openWithDialog();
     EXPECT_EQ(h.terminated, 0);
     EXPECT_TRUE(h.form->viewerStreamRequest(QStringLiteral("help.htm")).has_value());
 }
@@ -187,21 +187,21 @@ TEST(ViewerWindow, OptionsDecideMenusToolbarAndStatusBar)
         h.start({pub});
         ASSERT_TRUE(h.form->loaded());
         const std::string label = c.options.empty() ? "defaults" : c.options.front().first.toStdString();
-        for (const char* m : {"File1", "Edit1", "Navigate1", "Options1", "Help1"})
+        for (const char* m : {"fileMenu", "editMenu", "navigateMenu", "optionsMenu", "helpMenu"})
             EXPECT_EQ(h.menuShown(m), c.menus) << label << " " << m;
-        EXPECT_EQ(!h.child<QWidget>("Panel2")->isHidden(), c.toolbar) << label;
-        EXPECT_EQ(!h.child<QWidget>("Panel1")->isHidden(), c.status) << label;
-        EXPECT_EQ(h.child<QAction>("CopyItem")->isVisible(), c.copy) << label;
-        EXPECT_EQ(h.child<QAction>("SelectAllItem")->isVisible(), c.copy) << label;
+        EXPECT_EQ(!h.child<QWidget>("toolbar")->isHidden(), c.toolbar) << label;
+        EXPECT_EQ(!h.child<QWidget>("statusBar")->isHidden(), c.status) << label;
+        EXPECT_EQ(h.child<QAction>("copyAction")->isVisible(), c.copy) << label;
+        EXPECT_EQ(h.child<QAction>("selectAllAction")->isVisible(), c.copy) << label;
         EXPECT_EQ(h.form->viewer()->noSelect(), !c.copy) << label;
-        EXPECT_EQ(h.child<QAction>("Open1")->isVisible(), c.open) << label;
-        EXPECT_EQ(h.child<QAction>("Print1")->isVisible(), c.print) << label;
-        EXPECT_EQ(!h.child<QToolButton>("printbtn")->isHidden(), c.print) << label;
+        EXPECT_EQ(h.child<QAction>("openAction")->isVisible(), c.open) << label;
+        EXPECT_EQ(h.child<QAction>("printAction")->isVisible(), c.print) << label;
+        EXPECT_EQ(!h.child<QToolButton>("printButton")->isHidden(), c.print) << label;
         // The size buttons close up when the print button is hidden.
-        auto* print = h.child<QToolButton>("printbtn");
-        auto* fontM = h.child<QToolButton>("FontMBtn");
+        auto* print = h.child<QToolButton>("printButton");
+        auto* fontM = h.child<QToolButton>("smallerFontButton");
         EXPECT_EQ(fontM->x(), c.print ? print->x() + print->width() : print->x()) << label;
-        EXPECT_EQ(h.child<QToolButton>("FontPbtn")->x(), fontM->x() + fontM->width()) << label;
+        EXPECT_EQ(h.child<QToolButton>("largerFontButton")->x(), fontM->x() + fontM->width()) << label;
     }
 }
 
@@ -223,12 +223,12 @@ TEST(ViewerWindow, LanguageChoosesCaptionsAndButtonWidths)
         const QString pub = h.file("p.htz");
         test::writePublication(pub.toStdString(), kSite, {{"LANGUAGE", c.language}});
         h.start({pub});
-        EXPECT_EQ(h.child<QMenu>("File1")->title(), QString::fromUtf16(c.file)) << c.language;
-        auto* home = h.child<QToolButton>("homebutton");
+        EXPECT_EQ(h.child<QMenu>("fileMenu")->title(), QString::fromUtf16(c.file)) << c.language;
+        auto* home = h.child<QToolButton>("homeButton");
         EXPECT_EQ(home->text(), QString::fromUtf16(c.home)) << c.language;
         EXPECT_EQ(home->width(), c.width) << c.language;
-        EXPECT_EQ(h.child<QToolButton>("backbutton")->x(), home->x() + c.width) << c.language;
-        EXPECT_EQ(h.form->viewer()->onTextLookup(99), h.form->obs(99));
+        EXPECT_EQ(h.child<QToolButton>("backButton")->x(), home->x() + c.width) << c.language;
+        EXPECT_EQ(h.form->viewer()->onTextLookup(99), h.form->uiText(99));
     }
 }
 
@@ -275,7 +275,7 @@ TEST(ViewerWindow, FramesGetTheirDocumentsFromTheArchive)
     EXPECT_TRUE(h.pageText().contains(QStringLiteral("First page body")));
 
     // Home loads the publication folder plus the home page's name: the frame set again.
-    h.child<QToolButton>("homebutton")->click();
+    h.child<QToolButton>("homeButton")->click();
     QApplication::processEvents();
     ASSERT_TRUE(h.form->viewer()->isFrameSet());
     EXPECT_TRUE(h.frameText("main").contains(QStringLiteral("First page body")));
@@ -360,12 +360,12 @@ TEST(ViewerWindow, ShippedFontsAreRegisteredForThisProcess)
     members.push_back({"\\pub\\fonts\\broken.ttf", "not a font at all", 0});
     test::writePublication(pub.toStdString(), members);
     // The real registration (the harness's installer only pretends).
-    h.form = std::make_unique<TForm1>(QStringList{pub}, h.dir.path(), FontInstaller(h.fontDir.path()));
+    h.form = std::make_unique<ViewerWindow>(QStringList{pub}, h.dir.path(), FontInstaller(h.fontDir.path()));
     h.form->openTimer()->stop();
     h.form->showMessage = [&h](int, const QString& text) { h.messages << text; };
     h.form->chooseFile = [](const QString&) { return QString(); };
     h.form->terminate = [] {};
-    h.form->openbtnClick();
+    h.form->openDeferred();
     EXPECT_TRUE(h.form->loaded());
     EXPECT_EQ(h.messages, QStringList{QStringLiteral("Error AddFontResource")}); // only the broken one
     EXPECT_TRUE(QFile::exists(h.fontDir.filePath(QStringLiteral("shipped.ttf"))));

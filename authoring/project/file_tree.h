@@ -22,13 +22,13 @@ bool admittedByFilter(const QString& fileName, const QString& filter);
 
 // The folder part of a path (up to and including the last '\' or ':'), lower-cased, with a
 // trailing backslash ensured.
-QString corrigepath(const QString& path);
+QString folderPart(const QString& path);
 // The part after the last '\' or ':'.
 QString fileNamePart(const QString& path);
 
 // Preview class of a file: 0 page (.htm/.html any case), 1 image (.bmp .jpg .gif .png),
 // 2 text (.txt), 9 anything else (".jpeg" too).
-int tipoExt(const QString& path);
+int previewKind(const QString& path);
 // True for ".htm" / ".html" in any letter case.
 bool isHtmlFile(const QString& path);
 
@@ -55,12 +55,12 @@ public:
 
     // Full lower-case drive-form path of a file entry; empty for entry 0, folders and
     // out-of-range entries.
-    QString obtienePath(int entry, const QString& publicationDir) const;
+    QString entryPath(int entry, const QString& publicationDir) const;
     // Number of entries without child entries (files plus empty folders).
-    int filesPub() const;
+    int leafCount() const;
     // Makes the root page called `name` entry 1 (swapping it with entry 1); no change when it is
     // already first or not among the root files.
-    void ajustaHome(const QString& name);
+    void moveRootPageFirst(const QString& name);
     // The "[HOME]" value: entry 1's path without drive letter and colon; empty for a folder.
     QString homeValue(const QString& publicationDir) const;
 
@@ -77,9 +77,9 @@ private:
 
 // The path relative to the publication folder; empty (after message 18 when a prompter is given)
 // when it lies outside.
-QString sacadirpub(const QString& path, const QString& publicationDir, ProjectPrompter* prompter);
+QString relativeToPublicationDir(const QString& path, const QString& publicationDir, ProjectPrompter* prompter);
 // True when an item equals the text exactly.
-bool existeEnLista(const QStringList& list, const QString& text);
+bool listContains(const QStringList& list, const QString& text);
 // Adds chosen pages (drive-form paths) to the exclusion list: a path outside the publication
 // folder gives message 18 and ends; one already listed gives message 14 + path + 173 and is
 // skipped. The paths are lower-cased first.

@@ -1,4 +1,4 @@
-// TForm1: the viewer's main window.
+// ViewerWindow: the viewer's main window.
 //
 // It finds the publication to open (command line, the single ".htz" beside the program, or the
 // open dialog), opens it one second after start, applies its options and texts to the window and
@@ -14,10 +14,10 @@
 #include <functional>
 #include <optional>
 
-#include "fonts.h"
-#include "member_index.h"
-#include "publication_loader.h"
-#include "viewer_config.h"
+#include "viewer/fonts.h"
+#include "viewer/member_index.h"
+#include "viewer/publication_loader.h"
+#include "viewer/viewer_config.h"
 
 class QAction;
 class QFrame;
@@ -31,14 +31,14 @@ class FrameView;
 
 namespace ql::viewer {
 
-class TForm1 : public QMainWindow {
+class ViewerWindow : public QMainWindow {
     Q_OBJECT
 public:
     // args: command-line arguments without the program name. exeFolder: the folder the single
     // publication is looked for in (the program's folder). fonts: where shipped fonts go.
-    TForm1(const QStringList& args, const QString& exeFolder, FontInstaller fonts = FontInstaller(),
+    ViewerWindow(const QStringList& args, const QString& exeFolder, FontInstaller fonts = FontInstaller(),
            QWidget* parent = nullptr);
-    ~TForm1() override;
+    ~ViewerWindow() override;
 
     // --- Hooks (tests replace them) ---
     // Runs the open dialog in initialFolder; returns the chosen file or "" when cancelled.
@@ -49,11 +49,11 @@ public:
     std::function<void()> terminate;
 
     // --- Operations ---
-    void openbtnClick();          // the deferred open
-    void Openfile();              // File, Open
+    void openDeferred();          // the deferred open
+    void openWithDialog();              // File, Open
     // Opens the publication named by the dialog file name. Returns false when it failed (the
     // error was shown; with nothing open yet the open dialog follows).
-    bool OpenPublication();
+    bool openPublication();
     void setDialogFileName(const QString& name) { dialogFileName_ = name; }
     QString dialogFileName() const { return dialogFileName_; }
     QString dialogInitialFolder() const { return dialogFolder_; }
@@ -63,14 +63,14 @@ public:
     std::optional<QByteArray> viewerImageRequest(const QString& name);
 
     // The interface text `id` in the current language.
-    QString obs(int id) const;
+    QString uiText(int id) const;
 
     // After the home page of the first publication has loaded, grab the window into `path` and
     // quit (used for screenshots without a desktop).
     void setScreenshotOnLoad(const QString& path) { screenshotPath_ = path; }
 
     // --- State for tests and other windows ---
-    FrameView* viewer() const { return vi_; }
+    FrameView* viewer() const { return view_; }
     const MemberIndex& members() const { return index_; }
     const LoadedPublication& publication() const { return pub_; }
     const ViewerOptions& options() const { return pub_.options; }
@@ -78,7 +78,7 @@ public:
     bool loaded() const { return loaded_; }
     int openCount() const { return openCount_; }
     QString tempFolder() const { return tempDir_.path(); }
-    QTimer* openTimer() const { return abretimer_; }
+    QTimer* openTimer() const { return openTimer_; }
 
     // Expands a member into the temporary folder (sounds, videos); the file is removed when the
     // window closes. Returns the path, or "" on failure.
@@ -89,21 +89,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void makeVi();
+    void makeView();
     void buildMenus();
     void buildToolbar();
     void buildAbout();
     void applyPublication();
-    void cargastrings();
-    void ajustabotones();
-    void ajustaVisibles(bool visible);
-    void ajustavGA();
-    void configura();
-    void cargacolores();
-    void ProcessingHandler(bool busy);
-    void HomeButtonClick();
-    void BackClick();
-    void fuenteSIze(const QString& componentName);
+    void applyTexts();
+    void layoutButtons();
+    void setCommandsVisible(bool visible);
+    void fixVgaSize();
+    void configureCommands();
+    void applyColors();
+    void processingChanged(bool busy);
+    void goHome();
+    void backClicked();
+    // One point larger (+1) or smaller (-1), within 7..30 points (a beep otherwise).
+    void changeFontSize(int step);
     void showAbout();
     void centreAbout();
     void hotSpotTargetClick(const QString& target, const QString& url, bool& handled);
@@ -128,21 +129,21 @@ private:
     bool screenshotArmed_ = false;
 
     // Widgets.
-    FrameView* vi_ = nullptr;
-    QWidget* Panel1 = nullptr;  // status bar
+    FrameView* view_ = nullptr;
+    QWidget* statusBar_ = nullptr;  // status bar
     QLabel* statusText_ = nullptr;
-    QWidget* Panel2 = nullptr;  // toolbar
-    QWidget* Panel3 = nullptr;  // client area
-    QFrame* aboutbox = nullptr;
+    QWidget* toolbar_ = nullptr;  // toolbar
+    QWidget* clientArea_ = nullptr;  // client area
+    QFrame* aboutBox_ = nullptr;
     QLabel* aboutTitle_ = nullptr;
-    QToolButton *homebutton = nullptr, *backbutton = nullptr, *findbtn = nullptr, *FindAllBtn = nullptr,
-                *printbtn = nullptr, *FontMBtn = nullptr, *FontPbtn = nullptr;
-    QMenu *File1 = nullptr, *Edit1 = nullptr, *Navigate1 = nullptr, *Options1 = nullptr, *Help1 = nullptr,
-          *FontSize1 = nullptr;
-    QAction *Open1 = nullptr, *Print1 = nullptr, *Exit1 = nullptr, *Find1 = nullptr, *Findall1 = nullptr,
-            *CopyItem = nullptr, *N2 = nullptr, *SelectAllItem = nullptr, *GoHome1 = nullptr, *GoBack1 = nullptr,
-            *ShowImages = nullptr, *FontP1 = nullptr, *FontM1 = nullptr, *Helpindex1 = nullptr, *About1 = nullptr;
-    QTimer* abretimer_ = nullptr;
+    QToolButton *homeButton_ = nullptr, *backButton_ = nullptr, *findButton_ = nullptr, *findAllButton_ = nullptr,
+                *printButton_ = nullptr, *smallerFontButton_ = nullptr, *largerFontButton_ = nullptr;
+    QMenu *fileMenu_ = nullptr, *editMenu_ = nullptr, *navigateMenu_ = nullptr, *optionsMenu_ = nullptr, *helpMenu_ = nullptr,
+          *fontSizeMenu_ = nullptr;
+    QAction *openAction_ = nullptr, *printAction_ = nullptr, *exitAction_ = nullptr, *findAction_ = nullptr, *findAllAction_ = nullptr,
+            *copyAction_ = nullptr, *copySeparator_ = nullptr, *selectAllAction_ = nullptr, *goHomeAction_ = nullptr, *goBackAction_ = nullptr,
+            *showImagesAction_ = nullptr, *largerFontAction_ = nullptr, *smallerFontAction_ = nullptr, *helpIndexAction_ = nullptr, *aboutAction_ = nullptr;
+    QTimer* openTimer_ = nullptr;
     QTimer* statusTimer_ = nullptr;
 };
 

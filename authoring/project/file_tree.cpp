@@ -1,9 +1,9 @@
-#include "filetree.h"
+#include "authoring/project/file_tree.h"
 
-#include "authoring_texts.h"
-#include "options.h"
+#include "strings/authoring_texts.h"
+#include "publication/text.h"
 #include "platform/paths.h"
-#include "prompter.h"
+#include "authoring/project/prompter.h"
 
 #include <QFile>
 
@@ -99,7 +99,7 @@ bool admittedByFilter(const QString& fileName, const QString& filter) {
     return !ext.isEmpty() && filter.contains(ext.toLower());
 }
 
-QString corrigepath(const QString& path) {
+QString folderPart(const QString& path) {
     QString folder = asciiLower(path.left(lastSeparator(path) + 1));
     if (!folder.endsWith(u'\\')) folder += u'\\';
     return folder;
@@ -112,7 +112,7 @@ bool isHtmlFile(const QString& path) {
     return ext == u".htm" || ext == u".html";
 }
 
-int tipoExt(const QString& path) {
+int previewKind(const QString& path) {
     if (isHtmlFile(path)) return 0;
     const QString ext = extensionOf(fileNamePart(path)).toLower().left(4);
     if (ext == u".bmp" || ext == u".jpg" || ext == u".gif" || ext == u".png") return 1;
@@ -170,7 +170,7 @@ bool FileTree::hasChildren(int entry) const {
     return entry >= 1 && entry < entryCount() && depth(entry + 1) > depth(entry);
 }
 
-QString FileTree::obtienePath(int entry, const QString& publicationDir) const {
+QString FileTree::entryPath(int entry, const QString& publicationDir) const {
     if (entry < 1 || entry > entryCount() || !isFile(entry)) return {};
     const QString& line = lines_[entry - 1];
     int k = leadingTabs(line);
@@ -184,14 +184,14 @@ QString FileTree::obtienePath(int entry, const QString& publicationDir) const {
     return asciiLower(publicationDir + folders + line.mid(leadingTabs(line)));
 }
 
-int FileTree::filesPub() const {
+int FileTree::leafCount() const {
     int n = 0;
     for (int e = 1; e <= entryCount(); ++e)
         if (!hasChildren(e)) ++n;
     return n;
 }
 
-void FileTree::ajustaHome(const QString& homeName) {
+void FileTree::moveRootPageFirst(const QString& homeName) {
     const QString n = asciiLower(homeName);
     if (lines_.isEmpty() || lines_[0] == n) return;
     for (qsizetype i = 1; i < lines_.size(); ++i) {
@@ -204,12 +204,12 @@ void FileTree::ajustaHome(const QString& homeName) {
 }
 
 QString FileTree::homeValue(const QString& publicationDir) const {
-    return obtienePath(1, publicationDir).mid(2);
+    return entryPath(1, publicationDir).mid(2);
 }
 
 bool FileTree::makeHome(int entry, const QString& publicationDir, ProjectPrompter* prompter) {
     if (entry < 1 || entry > entryCount()) return false;
-    const QString path = obtienePath(entry, publicationDir);
+    const QString path = entryPath(entry, publicationDir);
     if (path.isEmpty() || !isHtmlFile(path)) {
         if (prompter) prompter->message(MessageKind::Information, 22, authoringText(22));
         return false;
@@ -230,21 +230,21 @@ void FileTree::dropEntry(int entry) {
     lines_.remove(entry - 1, end - (entry - 1));
 }
 
-QString sacadirpub(const QString& path, const QString& publicationDir, ProjectPrompter* prompter) {
+QString relativeToPublicationDir(const QString& path, const QString& publicationDir, ProjectPrompter* prompter) {
     if (!publicationDir.isEmpty() && path.startsWith(publicationDir, Qt::CaseInsensitive))
         return path.mid(publicationDir.size());
     if (prompter) prompter->message(MessageKind::Error, 18, authoringText(18));
     return {};
 }
 
-bool existeEnLista(const QStringList& list, const QString& text) { return list.contains(text); }
+bool listContains(const QStringList& list, const QString& text) { return list.contains(text); }
 
 void addExclusions(const QStringList& chosen, QStringList& exclusions,
                    const QString& publicationDir, ProjectPrompter* prompter) {
     for (const QString& c : chosen) {
-        const QString rel = asciiLower(sacadirpub(asciiLower(c), publicationDir, prompter));
+        const QString rel = asciiLower(relativeToPublicationDir(asciiLower(c), publicationDir, prompter));
         if (rel.isEmpty()) return;
-        if (existeEnLista(exclusions, rel)) {
+        if (listContains(exclusions, rel)) {
             if (prompter)
                 prompter->message(MessageKind::Error, 14,
                                   authoringText(14) + rel + authoringText(173));

@@ -1,4 +1,7 @@
-#include "options.h"
+#include "publication/colors.h"
+#include "publication/options.h"
+#include "publication/scrambling.h"
+#include "publication/text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +22,7 @@ QStringList toStrings(const OptionLines& l) {
 TEST(Options, NewProjectWritesEveryKeyInOrderWithDefaults) {
     PublicationOptions o;
     o.publicationDir = "z:\\books\\guide\\";
-    const OptionLines l = insertaOpciones(o, "\\books\\guide\\index.htm");
+    const OptionLines l = writeOptions(o, "\\books\\guide\\index.htm");
     const QStringList expected = {
         "[DIR]", "z:\\books\\guide\\", "[OPENBUT]", "ON", "[PRINTBUT]", "ON", "[COPYBTN]", "ON",
         "[SHOWURL]", "ON", "[STATUS]", "ON", "[VGA]", "OFF", "[BLIND]", "OFF", "[TITLE]", "",
@@ -36,7 +39,7 @@ TEST(Options, ExclusionListAndLogoOnlyWhenPresent) {
     o.publicationDir = "z:\\p\\";
     o.findExclusions = {"notes\\index.htm", "a.htm"};
     o.logo = "anim.gif";
-    const OptionLines l = insertaOpciones(o, "");
+    const OptionLines l = writeOptions(o, "");
     ASSERT_GE(l.size(), 6);
     EXPECT_EQ(l[2], "[FIND_EXCLUSION]");
     EXPECT_EQ(l[3], "notes\\index.htm");
@@ -51,8 +54,8 @@ TEST(Options, EveryValueSurvivesWriteAndRead) {
     PublicationOptions o;
     o.publicationDir = "z:\\home\\ann\\guide\\";
     o.findExclusions = {"sub\\x.htm"};
-    o.openBut = false; o.printBut = false; o.copyBtn = false; o.showUrl = false; o.status = false;
-    o.vga = true; o.blind = true;
+    o.openButton = false; o.printButton = false; o.copyButton = false; o.showUrl = false; o.statusBar = false;
+    o.vgaSize = true; o.blind = true;
     o.title = QString::fromUtf8("Caf\u00e9 \u20ac guide");
     o.welcome = "Hi"; o.group = "G"; o.icon = "I"; o.path = "c:\\x"; o.speech = "S";
     o.language = 2;
@@ -63,15 +66,16 @@ TEST(Options, EveryValueSurvivesWriteAndRead) {
     o.fontSize = 128;
     o.fontName = "Courier New";
     o.logo = "logo.gif";
-    OptionLines l = insertaOpciones(o, "\\home\\ann\\guide\\index.htm");
+    OptionLines l = writeOptions(o, "\\home\\ann\\guide\\index.htm");
     l.append("index.htm");
     l.append("\timg");
     PublicationOptions back;
-    const ExtractResult r = extraeOpciones(l, back);
-    EXPECT_TRUE(r.hasFiles);
-    EXPECT_FALSE(r.colorError);
+    const OptionsReadResult r = readOptions(l, back);
+    EXPECT_TRUE(r.hasFiles());
+    EXPECT_FALSE(r.invalidValue);
+    EXPECT_EQ(r.home, "\\home\\ann\\guide\\index.htm");
     EXPECT_EQ(back, o);
-    EXPECT_EQ(toStrings(l), (QStringList{"index.htm", "\timg"}));
+    EXPECT_EQ(toStrings(l.mid(r.treeStart)), (QStringList{"index.htm", "\timg"}));
 }
 
 TEST(Options, ColourTexts) {
@@ -92,7 +96,7 @@ TEST(Options, ColourTexts) {
     for (const auto& c : cases) EXPECT_EQ(colorFromText(QByteArray(c.text)), c.value) << c.text;
 
     std::size_t n = 0;
-    const ColorIdent* ids = colorIdents(&n);
+    const ColorName* ids = colorNames(&n);
     ASSERT_EQ(n, 42u);
     for (std::size_t i = 0; i < n; ++i) {
         EXPECT_EQ(colorToText(ids[i].value), QByteArray(ids[i].name));
@@ -105,14 +109,16 @@ TEST(Options, BadColourStopsTheSequenceAndKeepsEarlierValues) {
     o.fontColor = 1; o.linkColor = 2; o.backColor = 3; o.fontSize = 4; o.fontName = "Old";
     OptionLines l = {"[FONTCOLOR]", "clRed", "[LINKCOLOR]", "green", "[BACKCOLOR]", "clBlue",
                      "[FONTSIZE]", "10", "[FONTNAME]", "Arial", "[FILES]"};
-    const ExtractResult r = extraeOpciones(l, o);
-    EXPECT_TRUE(r.colorError);
+    const OptionsReadResult r = readOptions(l, o);
+    ASSERT_TRUE(r.invalidValue);
+    EXPECT_STREQ(r.invalidValue->key, "LINKCOLOR");
+    EXPECT_EQ(r.invalidValue->text, "green");
     EXPECT_EQ(o.fontColor, 0x000000FFu);
     EXPECT_EQ(o.linkColor, 2u);
     EXPECT_EQ(o.backColor, 3u);
     EXPECT_EQ(o.fontSize, 4u);
     EXPECT_EQ(o.fontName, "Old");
-    EXPECT_TRUE(l.isEmpty());
+    EXPECT_EQ(r.treeStart, l.size());
 }
 
 TEST(Options, ReadingRules) {
@@ -127,63 +133,63 @@ TEST(Options, ReadingRules) {
     OptionLines l = {"[TITLE]", "[DIR]", "[DIR]", "z:\\x\\", "[LANGUAGE]", "FR", "[COPY_FILES]",
                      "all", "[SEARCH]", "full", "[OPENBUT]", "on", "[FIND_EXCLUSION]", "a.htm",
                      "[b.htm", "[FILES]", "[FIND_EXCLUSION]", "x.htm"};
-    extraeOpciones(l, o);
+    const OptionsReadResult r = readOptions(l, o);
     EXPECT_EQ(o.publicationDir, "[DIR]");
     EXPECT_EQ(o.title, "[DIR]");
     EXPECT_EQ(o.language, 1);
     EXPECT_EQ(o.copyFiles, CopyFiles::All);
     EXPECT_EQ(o.search, SearchMode::Both);
-    EXPECT_FALSE(o.openBut);
+    EXPECT_FALSE(o.openButton);
     EXPECT_EQ(o.welcome, "");
     EXPECT_EQ(o.findExclusions, QStringList{"a.htm"});
-    EXPECT_EQ(toStrings(l), (QStringList{"[FIND_EXCLUSION]", "x.htm"}));
+    EXPECT_EQ(toStrings(l.mid(r.treeStart)), (QStringList{"[FIND_EXCLUSION]", "x.htm"}));
 
     OptionLines noFiles = {"[DIR]", "z:\\"};
-    EXPECT_FALSE(extraeOpciones(noFiles, o).hasFiles);
+    EXPECT_FALSE(readOptions(noFiles, o).hasFiles());
 }
 
 TEST(Options, LookupHelpers) {
     const OptionLines l = {"[A]", "ON", "[B]", "on", "[C]"};
-    EXPECT_TRUE(booleanOp(l, "A"));
-    EXPECT_FALSE(booleanOp(l, "B"));
-    EXPECT_FALSE(booleanOp(l, "C")); // key is the last line
-    EXPECT_FALSE(booleanOp(l, "D"));
-    EXPECT_EQ(textOp(l, "B"), "on");
-    EXPECT_EQ(textOp(l, "a"), ""); // key lines are case-sensitive
+    EXPECT_TRUE(optionIsOn(l, "A"));
+    EXPECT_FALSE(optionIsOn(l, "B"));
+    EXPECT_FALSE(optionIsOn(l, "C")); // key is the last line
+    EXPECT_FALSE(optionIsOn(l, "D"));
+    EXPECT_EQ(optionValue(l, "B"), "on");
+    EXPECT_EQ(optionValue(l, "a"), ""); // key lines are case-sensitive
     const QStringList s = {"[A]", "ON", "[T]", "x"};
-    EXPECT_TRUE(booleanOp(s, "A"));
-    EXPECT_EQ(textOp(s, "T"), "x");
-    EXPECT_EQ(textOp(s, "X"), "");
+    EXPECT_TRUE(optionIsOn(s, "A"));
+    EXPECT_EQ(optionValue(s, "T"), "x");
+    EXPECT_EQ(optionValue(s, "X"), "");
 
-    EXPECT_EQ(removeSpaces(QString("  a b  ")), "a b");
-    EXPECT_EQ(removeSpaces(QString("    ")), "");
-    EXPECT_EQ(removeSpaces(QString("\ta \t")), "\ta \t");
-    EXPECT_EQ(OnOff(true), "ON");
-    EXPECT_EQ(OnOff(false), "OFF");
+    EXPECT_EQ(trimSpaces(QString("  a b  ")), "a b");
+    EXPECT_EQ(trimSpaces(QString("    ")), "");
+    EXPECT_EQ(trimSpaces(QString("\ta \t")), "\ta \t");
+    EXPECT_EQ(onOffWord(true), "ON");
+    EXPECT_EQ(onOffWord(false), "OFF");
 }
 
 TEST(Options, ScramblingKnownBytesAndRoundTrip) {
     QByteArray empty;
-    scrambleOptions(empty);
+    scrambleConfig(empty);
     EXPECT_TRUE(empty.isEmpty());
 
     QByteArray all;
     for (int b = 1; b <= 255; ++b) all.append(static_cast<char>(b));
     QByteArray s = all;
-    scrambleOptions(s);
+    scrambleConfig(s);
     EXPECT_EQ(s.size(), all.size());
     EXPECT_NE(s, all);
-    unscrambleOptions(s);
+    unscrambleConfig(s);
     EXPECT_EQ(s, all);
 
     // Known answer: the generator's bound is 26 for these seeds.
     QByteArray text = "[DIR]\r\n";
-    scrambleOptions(text);
+    scrambleConfig(text);
     EXPECT_EQ(text, QByteArray("\x6B\x55\x54\x55\x61\x10\x14"));
 
     // End-around carry: a byte of 255 never wraps to 0.
     QByteArray ff(300, static_cast<char>(255));
-    scrambleOptions(ff);
+    scrambleConfig(ff);
     EXPECT_FALSE(ff.contains('\0'));
 }
 
@@ -196,9 +202,9 @@ TEST(Options, ConfigTextSplitting) {
 
 TEST(Options, AnsiConversion) {
     const QString s = QString::fromUtf8("\u00e9\u20ac\u2122x\u4e00");
-    const QByteArray a = toAnsi(s);
+    const QByteArray a = toWindows1252(s);
     EXPECT_EQ(a, QByteArray("\xE9\x80\x99x?"));
-    EXPECT_EQ(fromAnsi(a), QString::fromUtf8("\u00e9\u20ac\u2122x?"));
+    EXPECT_EQ(fromWindows1252(a), QString::fromUtf8("\u00e9\u20ac\u2122x?"));
     EXPECT_EQ(asciiLower(QString::fromUtf8("AbC\u00c9")), QString::fromUtf8("abc\u00c9"));
 }
 
@@ -206,11 +212,11 @@ TEST(Options, LineBreaksInValuesCannotInjectKeys) {
     PublicationOptions o;
     o.title = "Guide\r\n[BLIND]\r\nON";
     o.findExclusions = {"a\nb.htm"};
-    OptionLines l = insertaOpciones(o, "");
-    EXPECT_EQ(textOp(l, "TITLE"), "Guide  [BLIND]  ON");
+    OptionLines l = writeOptions(o, "");
+    EXPECT_EQ(optionValue(l, "TITLE"), "Guide  [BLIND]  ON");
     EXPECT_EQ(joinLines(l).count('\n'), l.size());
     PublicationOptions back;
-    extraeOpciones(l, back);
+    readOptions(l, back);
     EXPECT_FALSE(back.blind);
     EXPECT_EQ(back.findExclusions, QStringList{"a b.htm"});
 }

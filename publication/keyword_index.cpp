@@ -1,6 +1,7 @@
-#include "keywords.h"
+#include "publication/keyword_index.h"
 
-#include "options.h"
+#include "publication/option_lines.h"
+#include "publication/text.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -27,7 +28,7 @@ QString keywordText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = utf8(bytes);
     if (!utf8.hasError()) return s;
-    return fromAnsi(bytes);
+    return fromWindows1252(bytes);
 }
 
 } // namespace
@@ -47,7 +48,7 @@ QByteArray KeywordIndex::keywordGroup(const QByteArray& tagText) {
     t.truncate(e);
     // Each comma in turn: trim the parts on both sides and join them with a TAB.
     for (qsizetype comma = t.indexOf(','); comma >= 0; comma = t.indexOf(',')) {
-        t = removeSpaces(t.left(comma)) + '\t' + removeSpaces(t.mid(comma + 1));
+        t = trimSpaces(t.left(comma)) + '\t' + trimSpaces(t.mid(comma + 1));
     }
     return t;
 }
@@ -89,7 +90,7 @@ void KeywordIndex::appendRecord(const QByteArray& record) {
     buffer_ += record;
 }
 
-void KeywordIndex::procesaMeta(const QByteArray& page, const QString& pagePath) {
+void KeywordIndex::addPage(const QByteArray& page, const QString& pagePath) {
     appendRecord(pageRecord(page, pagePath));
 }
 
@@ -136,5 +137,25 @@ QByteArray KeywordIndex::keywordList(const QByteArray& buf) {
     }
     return out;
 }
+
+QList<KeywordRecord> readKeywordIndex(const QByteArray& indexBytes) {
+    QList<KeywordRecord> records;
+    qsizetype start = 0;
+    while (start < indexBytes.size()) {
+        qsizetype end = indexBytes.indexOf("\r\n", start);
+        if (end < 0) end = indexBytes.size();
+        const QByteArray line = indexBytes.mid(start, end - start);
+        start = end + 2;
+        if (line.isEmpty()) continue;
+        QList<QByteArray> fields = line.split('\t');
+        KeywordRecord record;
+        record.pagePath = fields.takeFirst();
+        record.keywords = std::move(fields);
+        records.append(std::move(record));
+    }
+    return records;
+}
+
+QList<QByteArray> readKeywordList(const QByteArray& listBytes) { return splitTextLines(listBytes); }
 
 } // namespace ql

@@ -1,3 +1,5 @@
+// The keyword index: the writer the compiler uses and the readers for find in all pages.
+//
 // The keyword index built while compiling: one record per page whose head carries keywords META
 // tags ("index.ttt"), and the sorted list of distinct keywords ("indexPal.ttt").
 //
@@ -14,14 +16,30 @@
 
 namespace ql {
 
+// One record of index.ttt as read back: the page and its keywords, every group's keywords in
+// order (a record's groups are not told apart once written).
+struct KeywordRecord {
+    QByteArray pagePath;         // drive-form path, as stored
+    QList<QByteArray> keywords;  // may hold empty keywords ("a,,b" gives three)
+};
+
+// Reads index.ttt bytes: records split at CR LF, each split at TAB into the path and its
+// keywords. A record without a TAB has no keywords; empty records (only a damaged file holds
+// them) are skipped. A keyword that held a line break was split by it when written, so such a
+// record reads back as two.
+QList<KeywordRecord> readKeywordIndex(const QByteArray& indexBytes);
+
+// Reads indexPal.ttt bytes: one keyword per line.
+QList<QByteArray> readKeywordList(const QByteArray& listBytes);
+
 class KeywordIndex {
 public:
     // `publicationDir` and `exclusions` decide which pages get no record (exact comparison of
     // the page path with the folder + an exclusion item, both lower case).
     KeywordIndex(QString publicationDir, QStringList exclusions);
 
-    // Scans one page (procesaMeta) and appends its record, if any, to the buffer.
-    void procesaMeta(const QByteArray& page, const QString& pagePath);
+    // Scans one page and appends its record, if any, to the buffer.
+    void addPage(const QByteArray& page, const QString& pagePath);
 
     // The record a page would get, without its leading separator: the path followed by its
     // keyword groups, or empty when no tag qualifies or the page is excluded. Thread-safe
@@ -34,7 +52,7 @@ public:
     const QByteArray& buffer() const { return buffer_; }
     bool isEmpty() const { return buffer_.isEmpty(); }
 
-    // The keyword group of one tag text (agregaMeta without the append): the text after
+    // The keyword group of one tag text: the text after
     // "content", trimmed of quotes, spaces and "=", commas turned into TABs with each keyword
     // trimmed of spaces. Cut at 255 characters after the word.
     static QByteArray keywordGroup(const QByteArray& tagText);

@@ -1,5 +1,5 @@
-#include "fixtures.h"
-#include "project.h"
+#include "tests/project/fixtures.h"
+#include "authoring/project/project.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,9 @@ TEST(Project, SaveAndReopenKeepsEveryOptionAndTheTree) {
     // Saved under a name with capitals in its folder: the folder resolves on disk.
     const QString pub = qltest::driveFolder(f.tmp.path()) + "guide\\my.pub";
     QString err;
-    ASSERT_TRUE(p.grabar(pub, &err)) << err.toStdString();
+    ASSERT_TRUE(p.save(pub, &err)) << err.toStdString();
     EXPECT_EQ(p.projectFileName, pub);
-    EXPECT_FALSE(p.hayCambios());
+    EXPECT_FALSE(p.isModified());
     EXPECT_TRUE(QFile::exists(f.tmp.path() + "/Guide/my.pub"));
 
     QByteArray bytes;
@@ -67,15 +67,15 @@ TEST(Project, SaveAndReopenKeepsEveryOptionAndTheTree) {
 
     Project q;
     RecordingPrompter pr;
-    ASSERT_TRUE(q.abrepub(pub, &pr, &err)) << err.toStdString();
+    ASSERT_TRUE(q.open(pub, &pr, &err)) << err.toStdString();
     EXPECT_TRUE(pr.shown.empty());
     EXPECT_EQ(q.options, p.options);
     EXPECT_EQ(q.tree.lines(), p.tree.lines());
     EXPECT_EQ(q.projectFileName, pub);
-    EXPECT_FALSE(q.hayCambios());
+    EXPECT_FALSE(q.isModified());
 
     q.options.title = QString::fromUtf8("gu\u00eda"); // a change of letter case is a change
-    EXPECT_TRUE(q.hayCambios());
+    EXPECT_TRUE(q.isModified());
 }
 
 TEST(Project, OpeningBadFilesLeavesTheProjectAlone) {
@@ -86,10 +86,10 @@ TEST(Project, OpeningBadFilesLeavesTheProjectAlone) {
     const Project before = p;
     qltest::writeFile(f.tmp.path(), "nofiles.pub", "[DIR]\r\nz:\\x\\\r\n[TITLE]\r\nOther\r\n");
     QString err;
-    EXPECT_FALSE(p.abrepub(qltest::driveFolder(f.tmp.path()) + "nofiles.pub", nullptr, &err));
+    EXPECT_FALSE(p.open(qltest::driveFolder(f.tmp.path()) + "nofiles.pub", nullptr, &err));
     EXPECT_TRUE(err.contains("[FILES]"));
-    EXPECT_FALSE(p.abrepub(qltest::driveFolder(f.tmp.path()) + "absent.pub", nullptr, &err));
-    EXPECT_FALSE(p.abrepub("c:\\books\\x.pub", nullptr, &err));
+    EXPECT_FALSE(p.open(qltest::driveFolder(f.tmp.path()) + "absent.pub", nullptr, &err));
+    EXPECT_FALSE(p.open("c:\\books\\x.pub", nullptr, &err));
     EXPECT_EQ(p.options, before.options);
     EXPECT_EQ(p.tree.lines(), before.tree.lines());
 }
@@ -101,7 +101,7 @@ TEST(Project, OldColourSpaceShowsMessage196AndStillOpens) {
                       "[LINKCOLOR]\r\nclRed\r\n[FILES]\r\nindex.htm\r\n");
     Project p;
     RecordingPrompter pr;
-    ASSERT_TRUE(p.abrepub(qltest::driveFolder(tmp.path()) + "old.pub", &pr));
+    ASSERT_TRUE(p.open(qltest::driveFolder(tmp.path()) + "old.pub", &pr));
     ASSERT_EQ(pr.ids(), std::vector<int>{196});
     EXPECT_EQ(pr.shown[0].kind, MessageKind::Information);
     EXPECT_EQ(p.options.title, "T");
@@ -112,7 +112,7 @@ TEST(Project, OldColourSpaceShowsMessage196AndStillOpens) {
 
 TEST(Project, UntitledAlwaysCountsAsChanged) {
     Project p;
-    EXPECT_TRUE(p.hayCambios());
+    EXPECT_TRUE(p.isModified());
 }
 
 TEST(Project, RebuildKeepsTheHomePageAndRelocateMovesTheFolder) {

@@ -1,5 +1,5 @@
-#include "filetree.h"
-#include "fixtures.h"
+#include "authoring/project/file_tree.h"
+#include "tests/project/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,32 +17,32 @@ FileTree exampleTree() { return FileTree({"index.htm", "a.gif", "img", "\tb.gif"
 
 TEST(FileTree, PathsAndCountsOfTheExampleTree) {
     const FileTree t = exampleTree();
-    EXPECT_EQ(t.filesPub(), 4);
+    EXPECT_EQ(t.leafCount(), 4);
     struct Case { int entry; const char* path; };
     const Case cases[] = {
         {0, ""}, {1, "z:\\books\\guide\\index.htm"}, {2, "z:\\books\\guide\\a.gif"}, {3, ""},
         {4, "z:\\books\\guide\\img\\b.gif"}, {5, ""}, {6, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(t.obtienePath(c.entry, kDir), c.path) << c.entry;
+    for (const auto& c : cases) EXPECT_EQ(t.entryPath(c.entry, kDir), c.path) << c.entry;
     EXPECT_EQ(t.homeValue(kDir), "\\books\\guide\\index.htm");
 }
 
 TEST(FileTree, DeepPathsSkipSiblingsAboveTheParent) {
     const FileTree t({"index.htm", "a", "\tb", "\t\tx.gif", "\tc", "\t\td", "\t\t\te.htm", "\t\tf.htm",
                       "release1.2"});
-    EXPECT_EQ(t.obtienePath(4, kDir), kDir + "a\\b\\x.gif");
-    EXPECT_EQ(t.obtienePath(7, kDir), kDir + "a\\c\\d\\e.htm");
-    EXPECT_EQ(t.obtienePath(8, kDir), kDir + "a\\c\\f.htm");
+    EXPECT_EQ(t.entryPath(4, kDir), kDir + "a\\b\\x.gif");
+    EXPECT_EQ(t.entryPath(7, kDir), kDir + "a\\c\\d\\e.htm");
+    EXPECT_EQ(t.entryPath(8, kDir), kDir + "a\\c\\f.htm");
     // A folder with a dot in its name counts as a file.
-    EXPECT_EQ(t.obtienePath(9, kDir), kDir + "release1.2");
-    EXPECT_EQ(t.filesPub(), 5);
+    EXPECT_EQ(t.entryPath(9, kDir), kDir + "release1.2");
+    EXPECT_EQ(t.leafCount(), 5);
 }
 
 TEST(FileTree, HomePageRules) {
     FileTree t({"a.gif", "b.htm", "sub", "\tindex.htm", "index.htm"});
-    t.ajustaHome("Index.HTM"); // only among root files up to the first indented line
+    t.moveRootPageFirst("Index.HTM"); // only among root files up to the first indented line
     EXPECT_EQ(t.lines().front(), "a.gif");
-    t.ajustaHome("b.htm");
+    t.moveRootPageFirst("b.htm");
     EXPECT_EQ(t.lines(), (QStringList{"b.htm", "a.gif", "sub", "\tindex.htm", "index.htm"}));
     EXPECT_EQ(FileTree({"img", "\tx.gif"}).homeValue(kDir), "");
 
@@ -77,9 +77,9 @@ TEST(FileTree, FilterAndClassification) {
     struct Kind { const char* path; int kind; };
     const Kind kinds[] = {{"a.HTM", 0}, {"a.html", 0}, {"a.Gif", 1}, {"a.jpeg", 9}, {"a.txt", 2},
                           {"a.wav", 9}, {"dir.x\\file", 9}};
-    for (const auto& k : kinds) EXPECT_EQ(tipoExt(k.path), k.kind) << k.path;
-    EXPECT_EQ(corrigepath("Z:\\Books\\Guide\\Index.htm"), "z:\\books\\guide\\");
-    EXPECT_EQ(corrigepath("c:index.htm"), "c:\\");
+    for (const auto& k : kinds) EXPECT_EQ(previewKind(k.path), k.kind) << k.path;
+    EXPECT_EQ(folderPart("Z:\\Books\\Guide\\Index.htm"), "z:\\books\\guide\\");
+    EXPECT_EQ(folderPart("c:index.htm"), "c:\\");
 }
 
 TEST(FileTree, ScanOrdersFilesBeforeFoldersAndSkipsHiddenFolders) {
@@ -102,7 +102,7 @@ TEST(FileTree, ScanOrdersFilesBeforeFoldersAndSkipsHiddenFolders) {
     FileTree t;
     RecordingPrompter p;
     t.scan(dir, kDefaultFileFilter, &p);
-    t.ajustaHome("index.htm");
+    t.moveRootPageFirst("index.htm");
     const QStringList& l = t.lines();
     ASSERT_EQ(l.size(), 9) << l.join('|').toStdString();
     EXPECT_EQ(l[0], "index.htm");
@@ -114,8 +114,8 @@ TEST(FileTree, ScanOrdersFilesBeforeFoldersAndSkipsHiddenFolders) {
     ASSERT_GE(img, 4);
     EXPECT_EQ(l.mid(img, 4), (QStringList{"img", "\tb.gif", "\tdeep", "\t\tc.png"}));
     EXPECT_TRUE(l.contains("old"));
-    EXPECT_EQ(t.filesPub(), 7);
-    EXPECT_EQ(t.obtienePath(img + 4, dir), dir + "img\\deep\\c.png");
+    EXPECT_EQ(t.leafCount(), 7);
+    EXPECT_EQ(t.entryPath(img + 4, dir), dir + "img\\deep\\c.png");
     EXPECT_TRUE(p.shown.empty());
 }
 
@@ -155,7 +155,7 @@ TEST(FileTree, MissingFolderGivesAnEmptyTree) {
     t.scan("c:\\nowhere\\", kDefaultFileFilter, nullptr);
     EXPECT_TRUE(t.lines().isEmpty());
     t.scan("z:\\no\\such\\folder\\", kDefaultFileFilter, nullptr);
-    EXPECT_EQ(t.filesPub(), 0);
+    EXPECT_EQ(t.leafCount(), 0);
 }
 
 TEST(FileTree, ExclusionList) {

@@ -1,7 +1,8 @@
 #include "archive/archive.h"
-#include "compiler.h"
-#include "fixtures.h"
-#include "project.h"
+#include "publication/scrambling.h"
+#include "authoring/project/compiler.h"
+#include "tests/project/fixtures.h"
+#include "authoring/project/project.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct Member {
 
 std::vector<Member> members(const QString& archive) {
     TArchive a;
-    a.Key = kArchiveKey;
+    a.Key = kPublicationKey;
     MemberList list;
     a.ReadArchiveContents(archive.toStdString(), list);
     std::vector<Member> out;
@@ -31,7 +32,7 @@ std::vector<Member> members(const QString& archive) {
 
 QByteArray expand(const QString& archive, const char* member) {
     TArchive a;
-    a.Key = kArchiveKey;
+    a.Key = kPublicationKey;
     MemoryStream s;
     a.ExpandMemberToStream(archive.toStdString(), s, member);
     return QByteArray(reinterpret_cast<const char*>(s.bytes().data()),
@@ -79,7 +80,7 @@ struct Fixture {
     CompileResult compile(RecordingPrompter& p, Observer* o = nullptr, int jobs = 2) {
         CompileSettings s;
         s.jobs = jobs;
-        return Compile(project, target, s, p, o);
+        return ql::compile(project, target, s, p, o);
     }
 };
 
@@ -124,14 +125,14 @@ TEST(Compile, FullTextPublicationMembersInOrder) {
 
     // config.ttt: the option list with the compression entry in front of "[FILES]", scrambled.
     QByteArray config = expand(f.target, "config.ttt");
-    unscrambleOptions(config);
+    unscrambleConfig(config);
     const OptionLines lines = splitConfigLines(config);
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.back(), "[FILES]");
     EXPECT_EQ(lines[lines.size() - 3], "[COMPRESSION]");
     EXPECT_EQ(lines[lines.size() - 2], "1");
-    EXPECT_EQ(QString::fromUtf8(textOp(lines, "HOME")), f.dir.mid(2) + "index.htm");
-    EXPECT_EQ(textOp(lines, "SEARCH"), "FULL");
+    EXPECT_EQ(QString::fromUtf8(optionValue(lines, "HOME")), f.dir.mid(2) + "index.htm");
+    EXPECT_EQ(optionValue(lines, "SEARCH"), "FULL");
     EXPECT_TRUE(config.endsWith("[FILES]\r\n"));
 }
 
@@ -276,6 +277,6 @@ TEST(Compile, TargetNamesAndMethods) {
     struct M { const char* path; int method; };
     const M methods[] = {{"a.HTM", 2}, {"a.html", 2}, {"a.txt", 2}, {"a.ttf", 2}, {"a.bmp", 2},
                          {"a.gif", 0}, {"a.jpeg", 0}, {"a.wav", 0}, {"a.mid", 0}};
-    for (const auto& m : methods) EXPECT_EQ(getCompressionMethod(m.path), m.method) << m.path;
-    EXPECT_EQ(getCompressionMethod("a.gif", 2), 2);
+    for (const auto& m : methods) EXPECT_EQ(compressionMethod(m.path), m.method) << m.path;
+    EXPECT_EQ(compressionMethod("a.gif", 2), 2);
 }

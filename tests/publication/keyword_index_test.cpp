@@ -1,4 +1,4 @@
-#include "keywords.h"
+#include "publication/keyword_index.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ const QString kDir = "z:\\books\\guide\\";
 
 QByteArray record(const QByteArray& page, const QStringList& exclusions = {}) {
     KeywordIndex k(kDir, exclusions);
-    k.procesaMeta(page, kDir + "a.htm");
+    k.addPage(page, kDir + "a.htm");
     return k.buffer();
 }
 
@@ -50,10 +50,10 @@ TEST(Keywords, ContentIsCutAt255Characters) {
 TEST(Keywords, ExcludedPagesAndRecordSeparators) {
     KeywordIndex k(kDir, {"notes\\x.htm"});
     const QByteArray page = "<meta name=keywords content=w>";
-    k.procesaMeta(page, kDir + "a.htm");
-    k.procesaMeta(page, kDir + "notes\\x.htm");
-    k.procesaMeta("<p>none", kDir + "c.htm");
-    k.procesaMeta(page, kDir + "d.htm");
+    k.addPage(page, kDir + "a.htm");
+    k.addPage(page, kDir + "notes\\x.htm");
+    k.addPage("<p>none", kDir + "c.htm");
+    k.addPage(page, kDir + "d.htm");
     EXPECT_EQ(k.buffer(), "z:\\books\\guide\\a.htm\tw\r\nz:\\books\\guide\\d.htm\tw");
 }
 
@@ -73,4 +73,23 @@ TEST(Keywords, KeywordList) {
 TEST(Keywords, KeywordGroup) {
     EXPECT_EQ(KeywordIndex::keywordGroup(" name=keywords content=\"  a  ,b , c \""), "a\tb\tc");
     EXPECT_EQ(KeywordIndex::keywordGroup(" CONTENT='x' name=keywords"), "x' name=keywords");
+}
+
+TEST(Keywords, ReadersGiveBackWhatTheWriterWrote) {
+    KeywordIndex k(kDir, {});
+    k.addPage("<meta name=keywords content=\"alpha, beta\"><meta name=keywords content=gamma>", kDir + "a.htm");
+    k.addPage("<p>no keywords</p>", kDir + "b.htm");
+    k.addPage("<meta name=keywords content=\"Beta,,delta\">", kDir + "sub\\c.htm");
+    const QList<KeywordRecord> records = readKeywordIndex(k.buffer());
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].pagePath, (kDir + "a.htm").toUtf8());
+    EXPECT_EQ(records[0].keywords, (QList<QByteArray>{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(records[1].pagePath, (kDir + "sub\\c.htm").toUtf8());
+    EXPECT_EQ(records[1].keywords, (QList<QByteArray>{"Beta", "", "delta"}));
+
+    EXPECT_EQ(readKeywordList(KeywordIndex::keywordList(k.buffer())),
+              (QList<QByteArray>{"alpha", "beta", "Beta", "delta", "gamma"}));
+    EXPECT_TRUE(readKeywordIndex("").isEmpty());
+    // A record without keywords (only a damaged file holds one) keeps its path.
+    EXPECT_EQ(readKeywordIndex("z:\\p.htm\r\n\r\n").size(), 1);
 }

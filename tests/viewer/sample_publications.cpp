@@ -1,8 +1,9 @@
-#include "test_archives.h"
+#include "tests/viewer/sample_publications.h"
 
-#include "archive.h"
-#include "member_index.h"
-#include "options.h"
+#include "archive/archive.h"
+#include "viewer/member_index.h"
+#include "publication/options.h"
+#include "publication/scrambling.h"
 
 namespace ql::test {
 
@@ -10,7 +11,7 @@ void writeArchive(const std::string& nativePath, const std::vector<Member>& memb
 {
     std::remove(nativePath.c_str());
     TArchive a;
-    a.Key = viewer::kPublicationKey;
+    a.Key = kPublicationKey;
     for (const Member& m : members) {
         MemoryStream src(std::vector<std::uint8_t>(m.content.begin(), m.content.end()));
         a.CompressStreamMember(nativePath, src, m.method, m.name);
@@ -21,7 +22,7 @@ QByteArray scrambledConfig(const std::vector<QByteArray>& lines)
 {
     QByteArray text;
     for (const QByteArray& l : lines) text += l + "\r\n";
-    scrambleOptions(text);
+    scrambleConfig(text);
     return text;
 }
 
