@@ -9,11 +9,11 @@
 
 namespace ql::author {
 
-class Tpublication;
+class ProjectWindow;
 
 struct AuthorState {
     QString VersionText;                     // "2.3", set when the main window is created
-    QPointer<Tpublication> PublicationWindow; // the single project window, or null
+    QPointer<ProjectWindow> PublicationWindow; // the single project window, or null
     bool PublicationOpen = false;            // a project window exists
     QString PublicationDir;                  // drive form, lower case, trailing "\"
     QString ProjectFileName;                 // drive form, lower case, or "Untitled"

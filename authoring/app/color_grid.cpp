@@ -20,25 +20,25 @@ QColor toQColor(std::uint32_t value)
 
 } // namespace
 
-TColorGrid::TColorGrid(QWidget* parent)
+ColorGrid::ColorGrid(QWidget* parent)
     : QWidget(parent)
 {
     setMinimumSize(64, 64);
     setCursor(Qt::PointingHandCursor);
 }
 
-std::uint32_t TColorGrid::cellColor(int cell)
+std::uint32_t ColorGrid::cellColor(int cell)
 {
     return cell >= 0 && cell < 16 ? kColors[cell] : 0;
 }
 
-void TColorGrid::setMarkerOff()
+void ColorGrid::setMarkerOff()
 {
     marked_ = -1;
     update();
 }
 
-void TColorGrid::chooseCell(int cell)
+void ColorGrid::chooseCell(int cell)
 {
     if (cell < 0 || cell >= 16)
         return;
@@ -47,19 +47,19 @@ void TColorGrid::chooseCell(int cell)
     emit changed(kColors[cell]);
 }
 
-QSize TColorGrid::sizeHint() const
+QSize ColorGrid::sizeHint() const
 {
     return {96, 96};
 }
 
-QRect TColorGrid::cellRect(int cell) const
+QRect ColorGrid::cellRect(int cell) const
 {
     const int w = width() / 4;
     const int h = height() / 4;
     return {(cell % 4) * w, (cell / 4) * h, w, h};
 }
 
-void TColorGrid::paintEvent(QPaintEvent*)
+void ColorGrid::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     for (int cell = 0; cell < 16; ++cell) {
@@ -78,7 +78,7 @@ void TColorGrid::paintEvent(QPaintEvent*)
     }
 }
 
-void TColorGrid::mousePressEvent(QMouseEvent* event)
+void ColorGrid::mousePressEvent(QMouseEvent* event)
 {
     for (int cell = 0; cell < 16; ++cell) {
         if (cellRect(cell).contains(event->position().toPoint())) {

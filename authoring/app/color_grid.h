@@ -8,10 +8,10 @@
 
 namespace ql::author {
 
-class TColorGrid : public QWidget {
+class ColorGrid : public QWidget {
     Q_OBJECT
 public:
-    explicit TColorGrid(QWidget* parent = nullptr);
+    explicit ColorGrid(QWidget* parent = nullptr);
 
     // The colour value (0x00BBGGRR) of cell 0..15, row by row.
     static std::uint32_t cellColor(int cell);

@@ -3,8 +3,8 @@
 
 #include "authoring/app/app_logic.h"
 #include "authoring/app/author_state.h"
-#include "authoring/app/font_form.h"
-#include "authoring/app/main_form.h"
+#include "authoring/app/font_dialog.h"
+#include "authoring/app/main_window.h"
 #include "authoring/app/prompts.h"
 
 int main(int argc, char** argv)
@@ -14,9 +14,9 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(ql::author::appIcon());
     ql::author::resetAuthorState();
 
-    ql::author::TMainForm mainForm(ql::author::settingsFilePath());
+    ql::author::MainWindow mainForm(ql::author::settingsFilePath());
     // One colour and font window exists from the start and stays hidden.
-    ql::author::TFontForm hiddenFontForm(&mainForm);
+    ql::author::FontDialog hiddenFontForm(&mainForm);
     hiddenFontForm.hide();
     mainForm.show();
     return app.exec();

@@ -18,7 +18,7 @@
 #include "authoring/setup/setup_builder.h"
 #include "strings/authoring_texts.h"
 #include "authoring/app/core_prompter.h"
-#include "authoring/app/dir_picker.h"
+#include "authoring/app/folder_dialog.h"
 #include "platform/paths.h"
 #include "authoring/app/prompts.h"
 
@@ -69,7 +69,7 @@ SetupDiskWindow::SetupDiskWindow(const QString& lastArchive, const QString& prog
     , reporter_(std::make_unique<Reporter>(*this))
     , builder_(std::make_unique<ql::setup::SetupBuilder>(programFolder, *reporter_))
 {
-    setObjectName(QStringLiteral("SetupDiskWindow"));
+    setObjectName(QStringLiteral("setupDiskWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(ql::authoringText(72));
 
@@ -313,7 +313,7 @@ void SetupDiskWindow::saveSet()
     readChoices();
     if (!builder_->readyToWrite())
         return;
-    TFseldir picker(this);
+    FolderDialog picker(this);
     picker.setWindowTitle(ql::authoringText(70));
     if (!lastFolder_.isEmpty())
         picker.setSelectedFolder(lastFolder_);

@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "authoring/setup/setup_builder.h"
-#include "authoring/app/dir_picker.h"
+#include "authoring/app/folder_dialog.h"
 #include "platform/paths.h"
 #include "tests/authoring/scripted_prompts.h"
 #include "authoring/app/setup_disk_window.h"
@@ -54,7 +54,7 @@ protected:
     void answerPicker()
     {
         prompts.onDialog = [this](QDialog* dialog) {
-            auto* picker = qobject_cast<TFseldir*>(dialog);
+            auto* picker = qobject_cast<FolderDialog*>(dialog);
             EXPECT_NE(picker, nullptr);
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select your Setup Folder"));
             if (picker)

@@ -18,14 +18,14 @@
 
 #include <cstdio>
 
-#include "authoring/app/about_form.h"
+#include "authoring/app/about_dialog.h"
 #include "authoring/app/author_state.h"
-#include "authoring/app/dir_picker.h"
-#include "authoring/app/font_form.h"
-#include "authoring/app/main_form.h"
-#include "authoring/app/preferences_form.h"
+#include "authoring/app/folder_dialog.h"
+#include "authoring/app/font_dialog.h"
+#include "authoring/app/main_window.h"
+#include "authoring/app/preferences_dialog.h"
 #include "authoring/app/prompts.h"
-#include "authoring/app/publication_form.h"
+#include "authoring/app/project_window.h"
 
 using namespace ql::author;
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     setPrompts(&walk);
     resetAuthorState();
 
-    TMainForm main(out + "/ql20.ini");
+    MainWindow main(out + "/ql20.ini");
     main.resize(1024, 720);
     main.show();
     main.onStartupTimer();
@@ -98,23 +98,23 @@ int main(int argc, char** argv)
     main.grab().save(out + "/main_empty.png");
 
     walk.files << home;
-    main.New1Click();
-    Tpublication* pub = authorState().PublicationWindow;
+    main.newProject();
+    ProjectWindow* pub = authorState().PublicationWindow;
     if (!pub)
         return 1;
-    pub->nombre->setText(QStringLiteral("Walkthrough guide"));
+    pub->titleEdit->setText(QStringLiteral("Walkthrough guide"));
     settle();
     main.grab().save(out + "/main_with_project.png");
     for (int tab = 0; tab < 4; ++tab) {
-        pub->TabSet1->setCurrentIndex(tab);
+        pub->tabs->setCurrentIndex(tab);
         settle();
         pub->grab().save(out + QStringLiteral("/publication_page%1.png").arg(tab + 1));
     }
-    pub->TabSet1->setCurrentIndex(1);
-    pub->colorbtnClick(); // saves FontForm.png
-    main.Preferences1Click(); // saves FPRefer.png
+    pub->tabs->setCurrentIndex(1);
+    pub->chooseFontAndColors(); // saves FontForm.png
+    main.editPreferences(); // saves FPRefer.png
     {
-        TFseldir picker(&main);
+        FolderDialog picker(&main);
         picker.setWindowTitle(QStringLiteral("Select your Setup Folder"));
         picker.setSelectedFolder(out);
         picker.show();
@@ -122,32 +122,32 @@ int main(int argc, char** argv)
         picker.grab().save(out + "/Fseldir.png");
     }
     {
-        TAboutForm about(authorState().VersionText, &main);
+        AboutDialog about(authorState().VersionText, &main);
         about.show();
         settle();
         about.grab().save(out + "/About.png");
     }
 
     walk.files << out + "/walkthrough.pub";
-    main.saveBtnClick();
+    main.saveButtonClicked();
     walk.files << out + "/walk through.htz";
     // Catch the progress panel once while the compile runs.
     QTimer grabber;
     grabber.setInterval(0);
     QObject::connect(&grabber, &QTimer::timeout, [&] {
-        if (pub->mensaje->isVisible() && !pub->aviso->text().isEmpty()) {
+        if (pub->progressPanel->isVisible() && !pub->progressText->text().isEmpty()) {
             pub->grab().save(out + "/publication_compiling.png");
             grabber.stop();
         }
     });
     grabber.start();
-    main.Compile1Click();
+    main.compileProject();
     grabber.stop();
-    pub->TabSet1->setCurrentIndex(0);
+    pub->tabs->setCurrentIndex(0);
     settle();
     main.grab().save(out + "/main_after_compile.png");
     pub->selectEntry(1);
-    pub->ViewBtnClick();
+    pub->previewSelected();
     settle();
     main.grab().save(out + "/main_preview.png");
     std::printf("caption: %s\n", qPrintable(pub->caption()));
