@@ -27,6 +27,7 @@
 
 #include "render/colors.h"
 #include "viewer/discovery.h"
+#include "viewer/media/animated_image.h"
 #include "render/frameview.h"
 #include "render/htmlview.h"
 #include "viewer/find_dialog.h"
@@ -134,7 +135,7 @@ ViewerWindow::ViewerWindow(const QStringList& args, const QString& exeFolder, Fo
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     showZoom = [](ZoomWindow& window) { window.exec(); };
     playMedia = [this](const QString& extension, const QString& path, const QString& url) {
-        return media()->openMediaLink(extension, path, url);
+        return media_->openMediaLink(extension, path, url);
     };
     beep = [] { QApplication::beep(); };
 
@@ -226,8 +227,19 @@ void ViewerWindow::makeView()
         updateCopyEnabled();
     };
     view_->onFrameSetLoaded = [this](const QString&, const QString&) { history_.setNestedFrameSet(); };
-    view_->onSoundRequest = [this](const QString& tag) { media()->playSound(tag); };
     view_->onTextLookup = [this](int id) { return uiText(id); };
+    view_->onSoundRequest = [this](const QString& tagText) { media_->playSound(tagText); };
+
+    MediaHost host;
+    host.findMember = [this](const QString& requested) { return index_.memberForName(requested); };
+    host.expandToTemp = [this](const std::string& member) { return expandToTemp(member); };
+    host.warn = [this](const QString& text) { showMessage(QMessageBox::Warning, text); };
+    host.text = [this](int id) { return uiText(id); };
+    host.busy = [](bool busy) {
+        if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+        else QApplication::restoreOverrideCursor();
+    };
+    media_ = std::make_unique<ViewerMedia>(std::move(host), this);
 }
 
 void ViewerWindow::buildToolbar()
@@ -271,7 +283,14 @@ void ViewerWindow::buildToolbar()
     connect(largerFontButton_, &QToolButton::clicked, this, [this] { changeFontSize(QStringLiteral("FontPbtn")); });
     connect(findAllButton_, &QToolButton::clicked, this, &ViewerWindow::openSearchWindow);
     layoutButtons();
+
+    // The animated logo at the toolbar's right edge.
+    logo_ = makeToolbarLogo(toolbar_);
+    logo_->setCursor(Qt::PointingHandCursor);
+    logo_->onMouseUp = [this] { showAbout(); };
+    toolbar_->installEventFilter(this);
 }
+
 
 void ViewerWindow::buildMenus()
 {
@@ -446,6 +465,7 @@ void ViewerWindow::openWithDialog()
 
 bool ViewerWindow::openPublication()
 {
+    media_->closeSound();
     clientArea_->show();
     imageStream_.clear();
     // The new publication is read aside: if it cannot be read, the one shown goes on serving.
@@ -468,7 +488,6 @@ bool ViewerWindow::openPublication()
     if (searchWindow_) searchWindow_->close();
     search_.reset();
     programs_.clear();
-    if (media_) media_->closeSound();
     index_ = std::move(loadedIndex);
     pub_ = std::move(loadedPub);
     for (const QString& m : pub_.fontMessages) showMessage(QMessageBox::Information, m);
@@ -698,28 +717,13 @@ void ViewerWindow::goBackInView()
 
 void ViewerWindow::recordNavigation(const QString& target, const QString& url)
 {
-    if (media_) media_->closeSound();
+    media_->closeSound();
     history_.record(target, url);
 }
 
 QString ViewerWindow::publicationFolder() const
 {
     return index_.archivePath().empty() ? QString() : QFileInfo(QString::fromStdString(index_.archivePath())).absolutePath();
-}
-
-ViewerMedia* ViewerWindow::media()
-{
-    if (!media_) {
-        MediaHost host;
-        host.findMember = [this](const QString& requested) { return index_.memberForName(requested); };
-        host.expandToTemp = [this](const std::string& member) { return expandToTemp(member); };
-        host.warn = [this](const QString& text) { showMessage(QMessageBox::Warning, text); };
-        host.text = [this](int id) { return uiText(id); };
-        media_ = std::make_unique<ViewerMedia>(std::move(host), this);
-        // A viewer that only takes a picture of a page plays nothing.
-        media_->setEnabled(screenshotPath_.isEmpty());
-    }
-    return media_.get();
 }
 
 bool ViewerWindow::followLink(const QString& target, const QString& url)
@@ -883,6 +887,8 @@ void ViewerWindow::openZoom(const QString& url, const QString& suffix)
 
 bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == toolbar_ && event->type() == QEvent::Resize && logo_)
+        logo_->move(toolbar_->width() - logo_->width() - 2, (toolbar_->height() - logo_->height()) / 2);
     // While the popup note is shown: any key released, or a mouse-up on the note, hides it.
     if (popup_ && !popup_->isHidden()) {
         if (event->type() == QEvent::KeyRelease) hidePopupNote();
@@ -1022,6 +1028,13 @@ void ViewerWindow::hotSpotTargetClick(const QString& target, const QString& url,
     handled = followLink(target, url);
 }
 
+bool ViewerWindow::openMediaLink(const QString& url)
+{
+    const LinkAction link = classifyLink(QString(), url, CommandSwitches());
+    if (link.kind != LinkKind::Sound && link.kind != LinkKind::Video) return false;
+    return media_->openMediaLink(link.extension, link.path, url);
+}
+
 void ViewerWindow::hotSpotCovered(const QString& /*target*/, const QString& url)
 {
     if (!pub_.options.showUrl) return;
@@ -1036,7 +1049,9 @@ void ViewerWindow::setStatus(const QString& text)
 
 void ViewerWindow::takeScreenshot()
 {
-    const QPixmap shot = grab();
+    QPixmap shot = grab();
+    if (screenshotFit_ > 0)
+        shot = shot.scaled(screenshotFit_, screenshotFit_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     shot.save(screenshotPath_);
     close();
     QCoreApplication::quit();
@@ -1089,7 +1104,8 @@ bool ViewerWindow::event(QEvent* event)
 void ViewerWindow::closeEvent(QCloseEvent* event)
 {
     if (searchWindow_) searchWindow_->close();
-    if (media_) media_->closeSound();
+    media_->closeSound();
+    if (VideoWindow* video = media_->videoWindow()) video->close();
     for (const QString& f : deleteOnClose_) QFile::remove(f);
     deleteOnClose_.clear();
     tempDir_.remove();
