@@ -231,6 +231,7 @@ TEST_F(PublicationSearch, ResultsAndReportsFollowPageOrderOnAnyNumberOfThreads)
                 EXPECT_FALSE(e.error.empty());
             }
         };
+        if (threads == 2) search.prefetch(); // pages expanding in the background meanwhile
         for (int pass = 0; pass < 2; ++pass) { // the second pass reads the kept pages
             events.clear();
             const FindResult r = search.findFrom(SearchWord("needle", false), 0, hooks);

@@ -539,3 +539,98 @@ TEST(ViewerCommands, HostileLinksAreHarmless)
     EXPECT_LE(h.form->history().count(), 21);
     EXPECT_EQ(h.child<QLabel>("statusText")->textFormat(), Qt::PlainText);
 }
+
+// --- Printing to a PDF from the command line ---------------------------------------------------
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString errors;
+};
+
+ProgramRun runViewer(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the program chooses no display itself
+    env.remove(QStringLiteral("DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QL_VIEWER_PROGRAM), args);
+    if (!p.waitForFinished(60000)) p.kill();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// The text pdftotext reads from a PDF, or nullopt when pdftotext is not installed.
+std::optional<QString> pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForStarted(5000)) return std::nullopt;
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(PrintToPdf, PrintsTheHomePageOrAGivenPageAsText)
+{
+    QTemporaryDir dir;
+    const QString pub = dir.filePath(QStringLiteral("guide.htz"));
+    test::writePublication(pub.toStdString(),
+                           {{"\\pub\\index.htm", "<html><frameset cols=\"20%,*\"><frame name=\"nav\" src=\"nav.htm\">"
+                                                 "<frame name=\"main\" src=\"welcome.htm\"></frameset></html>"},
+                            {"\\pub\\nav.htm", "<html><body>Contents list</body></html>"},
+                            {"\\pub\\welcome.htm", "<html><head><title>Welcome</title></head><body><h1>Welcome gardeners</h1>"
+                                                   "<p>Spring planting starts here.</p></body></html>"},
+                            {"\\pub\\chapters\\soil.htm", "<html><body><p>Clay holds water.</p>" +
+                                                              QByteArray("<p>Line of soil text.</p>").repeated(400) + "</body></html>"}});
+    const QString home = dir.filePath(QStringLiteral("home.pdf"));
+    const QString soil = dir.filePath(QStringLiteral("soil.pdf"));
+    ProgramRun r = runViewer({QStringLiteral("--print-pdf"), home, pub});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    r = runViewer({QStringLiteral("--print-pdf"), soil, pub, QStringLiteral("chapters/soil.htm")});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+
+    const std::optional<QString> homeText = pdfText(home);
+    if (!homeText) GTEST_SKIP() << "pdftotext is not installed";
+    // A frame set prints its largest frame, as text.
+    EXPECT_TRUE(homeText->contains(QLatin1String("Welcome gardeners"))) << homeText->toStdString();
+    EXPECT_TRUE(homeText->contains(QLatin1String("Spring planting starts here.")));
+    EXPECT_FALSE(homeText->contains(QLatin1String("Contents list")));
+    // A long page runs over several pages, broken between lines.
+    const QString soilText = pdfText(soil).value_or(QString());
+    EXPECT_TRUE(soilText.contains(QLatin1String("Clay holds water.")));
+    EXPECT_GT(soilText.count(QChar(u'\f')), 1);
+    EXPECT_EQ(soilText.count(QLatin1String("Line of soil text.")), 400);
+}
+
+TEST(PrintToPdf, FailuresExitOneWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString pub = dir.filePath(QStringLiteral("guide.htz"));
+    test::writePublication(pub.toStdString(), {{"\\pub\\index.htm", "<html><body>Home</body></html>"}});
+    const QString garbage = dir.filePath(QStringLiteral("garbage.htz"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, '\x7f'));
+    }
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{QStringLiteral("--print-pdf"), out, pub, QStringLiteral("missing.htm")}, "no page missing.htm"},
+        {{QStringLiteral("--print-pdf"), out, garbage}, "garbage.htz"},
+        {{QStringLiteral("--print-pdf"), out, dir.filePath(QStringLiteral("none.htz"))}, "no such publication"},
+        {{QStringLiteral("--print-pdf"), out}, "usage"},
+        {{QStringLiteral("--print-pdf"), dir.filePath(QStringLiteral("no/such/folder/out.pdf")), pub}, "could not be written"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = runViewer(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_TRUE(r.errors.contains(QLatin1String(c.message))) << r.errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out));
+}
