@@ -551,7 +551,7 @@ void HtmlView::clearSelection()
     viewport()->update();
 }
 
-QString HtmlView::plainText() const { return d_->page ? d_->page->text() : QString(); }
+QString HtmlView::toPlainText() const { return d_->page ? d_->page->text() : QString(); }
 
 QRect HtmlView::selectionRect() const
 {
@@ -631,7 +631,9 @@ void HtmlView::print(QPrinter* printer, int fromPage, int toPage)
         painter.scale(scale, scale);
         painter.setClipRect(QRect(0, 0, width, end - top));
         painter.translate(0, -top);
-        page.draw(painter, QRect(0, top, width, end - top));
+        // The lines that touch the page's edges belong to the neighbouring pages: keep them out
+        // of the drawing (a clipped line would still leave its text in the printer's output).
+        page.draw(painter, QRect(0, top + 1, width, std::max(1, end - top - 2)));
         painter.restore();
     }
     painter.end();

@@ -149,7 +149,7 @@ public:
     // Drops the selection; the next find starts at the top of the page.
     void clearSelection();
     // The shown document's text as the reader sees it (what select all and copy give).
-    QString plainText() const;
+    QString toPlainText() const;
     // Where the selection is, in viewport coordinates (an empty rectangle when nothing is selected).
     QRect selectionRect() const;
     // The picture shown for image source `src` as the page wrote it (after sizing), null when none.

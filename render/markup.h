@@ -20,7 +20,7 @@ inline constexpr int kMaxTableNesting = 12;    // tables inside tables
 inline constexpr int kMaxElements = 250000;    // start tags; the page is cut after that
 inline constexpr qsizetype kMaxMarkupChars = 6 * 1024 * 1024; // page text; cut after that
 inline constexpr int kMaxAttributeNumber = 10000; // pixel and count attributes are clamped
-inline constexpr qsizetype kMaxWordChars = 2000;  // longer runs without a blank get one
+inline constexpr qsizetype kMaxWordChars = 65536; // longer runs without a blank get one
 
 // Private name prefix of the pictures taken out of inline <svg> elements.
 inline constexpr const char* kInlineSvgPrefix = "qlsvg:";

@@ -92,7 +92,7 @@ bool clickLink(HtmlView* v, const QString& text)
     return true;
 }
 
-QString plainText(HtmlView* v) { return v ? v->plainText() : QString(); }
+QString plainText(HtmlView* v) { return v ? v->toPlainText() : QString(); }
 
 // The view as it shows now, painted into an image.
 QImage grabView(HtmlView& v)

@@ -54,12 +54,12 @@ struct Harness {
     QString frameText(const char* frame) const
     {
         HtmlView* v = form->viewer()->frameView(QString::fromUtf8(frame));
-        return v ? v->plainText() : QStringLiteral("<no frame>");
+        return v ? v->toPlainText() : QStringLiteral("<no frame>");
     }
     QString pageText() const
     {
         HtmlView* v = form->viewer()->mainView();
-        return v ? v->plainText() : QStringLiteral("<frame set>");
+        return v ? v->toPlainText() : QStringLiteral("<frame set>");
     }
     template <class W>
     W* child(const char* name) const { return form->findChild<W*>(QString::fromUtf8(name)); }
