@@ -268,10 +268,10 @@ TEST_F(PublicationSearch, PollStopsTheScan)
     PageSearch search(path, SearchSettings{});
     int polls = 0;
     ScanHooks hooks;
-    hooks.poll = [&] { return ++polls >= 1; };
-    // Polls come at least every 20 ms, not after every page, so a quick scan may finish first.
+    hooks.poll = [&] { return ++polls >= 3; }; // stop after the third page at the latest
     const FindResult r = search.findFrom(SearchWord("needle", false), 0, hooks);
-    EXPECT_TRUE(r.status == FindResult::Status::Stopped || (r.status == FindResult::Status::Found && r.page == 30));
+    EXPECT_EQ(FindResult::Status::Stopped, r.status);
+    EXPECT_EQ(3, polls);
     EXPECT_EQ(30u, search.findFrom(SearchWord("needle", false), 0).page);
 }
 

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -181,6 +182,20 @@ TEST(ViewerCommands, EachLinkClassIsRouted)
     EXPECT_FALSE(h.click(QStringLiteral("a.htm")));
     EXPECT_TRUE(h.text().contains(QLatin1String("Alpha apple")));
     EXPECT_EQ(h.form->history().count(), 2);
+}
+
+TEST(ViewerCommands, PublicationLinksOpenThePublicationBesideTheOpenOne)
+{
+    Harness h;
+    h.start(kPages);
+    test::writePublication(h.file("Notes.htz").toStdString(),
+                           {{"\\notes\\start.htm", "<html><body>Notes home</body></html>"}}, {{"HOME", "\\notes\\start.htm"}});
+    EXPECT_TRUE(h.click(QStringLiteral("Notes.htz")));
+    EXPECT_EQ(h.form->openCount(), 2);
+    EXPECT_TRUE(h.text().contains(QLatin1String("Notes home")));
+    // Its home page is recorded after the old entries, which stay.
+    EXPECT_EQ(h.form->history().count(), 2);
+    EXPECT_TRUE(h.form->history().canGoBack());
 }
 
 TEST(ViewerCommands, CommandWordsAndTheirSwitches)
@@ -633,4 +648,59 @@ TEST(PrintToPdf, FailuresExitOneWithAMessage)
         EXPECT_TRUE(r.errors.contains(QLatin1String(c.message))) << r.errors.toStdString();
     }
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// Pictures of the popup note, the zoom window and the print preview on a real publication, for
+// people to look at: runs only when QL_COMMANDS_SCREENSHOTS names a folder and
+// QL_COMMANDS_SCREENSHOT_PUB the compiled example (its page "links.htm" is shown in frame "main").
+TEST(ViewerCommands, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("QL_COMMANDS_SCREENSHOTS");
+    const QString pub = qEnvironmentVariable("QL_COMMANDS_SCREENSHOT_PUB");
+    if (folder.isEmpty() || pub.isEmpty()) GTEST_SKIP() << "set QL_COMMANDS_SCREENSHOTS and QL_COMMANDS_SCREENSHOT_PUB";
+    auto wait = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    QTemporaryDir fontDir;
+    ViewerWindow form({pub}, QFileInfo(pub).absolutePath(), FontInstaller(fontDir.path(), [](const QString&) { return true; }));
+    form.openTimer()->stop();
+    form.media().setEnabled(false);
+    form.resize(1100, 720);
+    form.show();
+    form.openDeferred();
+    wait(1200);
+    form.viewer()->loadTargetFromFile(QStringLiteral("links.htm"), QStringLiteral("main"));
+    wait(800);
+    HtmlView* main = form.viewer()->frameView(QStringLiteral("main"));
+    ASSERT_NE(main, nullptr);
+
+    form.showPopupNote(QStringLiteral("Sow peas in early spring, as soon as the soil can be worked; they do not mind the cold.pop"),
+                       main->viewport()->mapToGlobal(QPoint(330, 150)));
+    wait(300);
+    EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/popup-note.png")));
+    form.hidePopupNote();
+
+    form.showZoom = [&](ZoomWindow& w) {
+        w.resize(w.screen()->size());
+        w.show();
+        wait(800);
+        EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/zoom-window.png")));
+        w.close();
+    };
+    form.openZoom(QStringLiteral("images/photo.jpg"), QString());
+
+    main->setFocus();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), main->viewport()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main->viewport(), &press);
+    form.showPrintPreview = [&](QPrintPreviewDialog& d) {
+        d.resize(1000, 720);
+        d.show();
+        wait(1500);
+        EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/print-preview.png")));
+        d.close();
+    };
+    form.printPreview();
 }
