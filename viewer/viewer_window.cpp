@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,6 +36,7 @@
 #include "viewer/media/viewer_media.h"
 #include "viewer/names.h"
 #include "viewer/reader_rules.h"
+#include "viewer/url_label.h"
 #include "viewer/zoom_window.h"
 #include "strings/viewer_texts.h"
 
@@ -394,6 +396,9 @@ void ViewerWindow::buildPopupNote()
     popup_->installEventFilter(this);
     popupText_->installEventFilter(this);
     popup_->hide();
+    // Key releases anywhere hide the note, and the page's own copy and select-all keys give way
+    // to the Edit menu's (which warns before a long copy).
+    QApplication::instance()->installEventFilter(this);
 }
 
 void ViewerWindow::buildAbout()
@@ -415,17 +420,14 @@ void ViewerWindow::buildAbout()
     } links[] = {{"mailLink", "mailto:support@example.com", "support@example.com"},
                  {"webLink", "https://www.example.com/", "www.example.com"}};
     for (const auto& link : links) {
-        auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(QLatin1String(link.url), QLatin1String(link.caption)),
-                                 aboutBox_);
+        auto* label = new UrlLabel(QLatin1String(link.caption), QLatin1String(link.url), aboutBox_);
         label->setObjectName(QLatin1String(link.name));
-        label->setTextFormat(Qt::RichText);
-        label->setOpenExternalLinks(true);
-        label->setCursor(Qt::PointingHandCursor);
+        label->open = [this](const QUrl& url) { openUrl(url); };
         l->addWidget(label);
     }
     auto* close = new QToolButton(aboutBox_);
     close->setObjectName(QStringLiteral("aboutClose"));
-    close->setText(QStringLiteral("OK"));
+    close->setText(uiText(47));
     connect(close, &QToolButton::clicked, aboutBox_, &QWidget::hide);
     l->insertWidget(0, aboutTitle_);
     l->insertWidget(1, version);
@@ -558,6 +560,7 @@ void ViewerWindow::applyTexts()
     helpMenu_->setTitle(uiText(27));
     helpIndexAction_->setText(uiText(28));
     aboutAction_->setText(uiText(29));
+    if (auto* close = aboutBox_->findChild<QToolButton*>(QStringLiteral("aboutClose"))) close->setText(uiText(47));
     QToolButton* buttons[] = {homeButton_, backButton_, findButton_, findAllButton_, printButton_, smallerFontButton_, largerFontButton_};
     for (int i = 0; i < 7; ++i) {
         buttons[i]->setText(uiText(30 + i));
@@ -869,14 +872,12 @@ void ViewerWindow::showPopupNote(const QString& url, QPoint globalPos)
     // The mouse-up of the click that showed the note must not hide it again.
     popupJustShown_ = true;
     QTimer::singleShot(0, this, [this] { popupJustShown_ = false; });
-    QApplication::instance()->installEventFilter(this);
 }
 
 void ViewerWindow::hidePopupNote()
 {
     if (popup_->isHidden()) return;
     popup_->hide();
-    QApplication::instance()->removeEventFilter(this);
 }
 
 void ViewerWindow::openZoom(const QString& url, const QString& suffix)
@@ -893,6 +894,15 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == toolbar_ && event->type() == QEvent::Resize && logo_)
         logo_->move(toolbar_->width() - logo_->width() - 2, (toolbar_->height() - logo_->height()) / 2);
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if ((key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) && widget && view_ &&
+            view_->isAncestorOf(widget) && copyAction_->isVisible()) {
+            updateCopyEnabled();
+            return true; // not claimed by the page: the menu's shortcut runs
+        }
+    }
     // While the popup note is shown: any key released, or a mouse-up on the note, hides it.
     if (popup_ && !popup_->isHidden()) {
         if (event->type() == QEvent::KeyRelease) hidePopupNote();

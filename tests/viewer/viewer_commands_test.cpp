@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -29,6 +30,7 @@
 #include "tests/viewer/sample_publications.h"
 #include "viewer/find_dialog.h"
 #include "viewer/reader_rules.h"
+#include "viewer/url_label.h"
 #include "viewer/viewer_window.h"
 #include "viewer/zoom_window.h"
 
@@ -407,6 +409,32 @@ TEST(ViewerCommands, CopyWarnsFromThirtyTwoThousandAndOneCharacters)
     }
 }
 
+TEST(ViewerCommands, AboutPanelLinksOpenTheirAddresses)
+{
+    Harness h;
+    h.start(kPages, {{"LANGUAGE", "SP"}});
+    h.click(QStringLiteral("about"));
+    EXPECT_EQ(h.child<QToolButton>("aboutClose")->text(), QStringLiteral("Cerrar"));
+    auto* web = h.child<UrlLabel>("webLink");
+    ASSERT_NE(web, nullptr);
+    const QColor normal = web->palette().color(QPalette::WindowText);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), web->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(web, &press);
+    EXPECT_EQ(web->palette().color(QPalette::WindowText), QColor(128, 0, 128)); // held: the active colour
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), web->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(web, &release);
+    EXPECT_EQ(web->palette().color(QPalette::WindowText), normal);
+    ASSERT_EQ(h.opened.size(), 1);
+    EXPECT_EQ(h.opened[0], QUrl(web->url()));
+    // A blank address opens the caption; blank both: nothing.
+    UrlLabel captionOnly(QStringLiteral(" www.example.org "), QStringLiteral("  "));
+    EXPECT_EQ(captionOnly.target(), QStringLiteral("www.example.org"));
+    UrlLabel blank(QStringLiteral(" "), QString());
+    EXPECT_TRUE(blank.target().isEmpty());
+}
+
 TEST(ViewerCommands, FontSizeStaysWithinSevenToThirty)
 {
     Harness h;
@@ -703,4 +731,18 @@ TEST(ViewerCommands, Screenshots)
         d.close();
     };
     form.printPreview();
+
+    // The question before a program link starts its program (answered Cancel).
+    const QString program = QStringLiteral("/usr/bin/xmessage");
+    if (!QFileInfo(program).isExecutable()) return;
+    form.startProgram = [](const ProgramCall&) { return false; };
+    QTimer::singleShot(1500, &form, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            EXPECT_TRUE(box->window()->grab().save(folder + QStringLiteral("/program-question.png")));
+            box->reject();
+        }
+    });
+    form.followLink(QString(), program + QStringLiteral(" -center \"Hello from the Garden Guide\""));
+    wait(2500);
+    EXPECT_EQ(form.programPermissions().answer(program), ProgramPermissions::Answer::Refuse);
 }
