@@ -99,7 +99,7 @@ int main(int argc, char** argv)
 
     walk.files << home;
     main.newProject();
-    ProjectWindow* pub = authorState().PublicationWindow;
+    ProjectWindow* pub = authorState().projectWindow;
     if (!pub)
         return 1;
     pub->titleEdit->setText(QStringLiteral("Walkthrough guide"));
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
         picker.grab().save(out + "/Fseldir.png");
     }
     {
-        AboutDialog about(authorState().VersionText, &main);
+        AboutDialog about(authorState().versionText, &main);
         about.show();
         settle();
         about.grab().save(out + "/About.png");
