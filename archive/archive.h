@@ -138,16 +138,31 @@ private:
 };
 
 // Appends encoded members to an archive file kept open (exclusively) between appends: the result
-// is byte for byte what the same sequence of CompressStreamMember calls would give. The header's
-// total is rewritten by close() (and by the destructor, which swallows errors).
+// is byte for byte what the same sequence of CompressStreamMember calls would give.
+//
+// AppendToExisting: members go after those of the archive (created when missing); the header's
+// total is rewritten after each member and by close() (and by the destructor, which swallows
+// errors). ReplaceWhenClosed: members go into a new archive written beside the target (see
+// ReplacementFile: locked, so a second writer of the same target fails with EFileError "in
+// use"); close() puts it in the target's place, while destroying the appender or discard()
+// before close() leaves the target as it was.
+//
+// A failed append (EInsufficientDiskSpace on a write error) takes the member back out: the file
+// ends where it ended before.
 class ArchiveAppender {
 public:
-    ArchiveAppender(const std::string& archiveName, const TArchive& settings, int methodCodeForNewArchive);
+    enum class Mode { AppendToExisting, ReplaceWhenClosed };
+    ArchiveAppender(const std::string& archiveName, const TArchive& settings, int methodCodeForNewArchive,
+                    Mode mode = Mode::AppendToExisting);
     ~ArchiveAppender();
     void append(const EncodedMember& member);
     void close();
+    // Undoes everything this appender wrote (AppendToExisting: the archive as it was when
+    // opened; ReplaceWhenClosed: the new archive removed) and closes it. Never throws.
+    void discard() noexcept;
 
 private:
+    void abandon() noexcept; // closes without putting a new archive in place
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "archive/pipe.h"
+#include "archive/replacement.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -127,13 +128,38 @@ bool readArchiveHeader(const TArchive& settings, Stream& archive, ArchiveHeader&
 OpenedArchive openOrCreateArchive(const TArchive& settings, const std::string& nativePath, std::string& methodId) {
     OpenedArchive opened;
     if (platform::fileExists(nativePath)) {
+        const std::optional<std::uint16_t> attributes = platform::fileAttributes(nativePath);
+        if (attributes && (*attributes & platform::kAttrReadOnly))
+            throw EFileError("Cannot write \"" + nativePath + "\": the archive is read-only");
         opened.file = std::make_unique<FileStream>(nativePath, FileStream::Mode::ReadWriteExclusive);
+        opened.oldSize = opened.file->size();
+        opened.oldStart.resize(static_cast<std::size_t>(std::min(opened.oldSize, format::kArchiveHeaderSize)));
+        opened.file->seek(0);
+        if (!opened.file->readExact(opened.oldStart.data(), opened.oldStart.size()))
+            throw EFileError("Cannot read \"" + nativePath + "\"");
         opened.startsFresh = !readArchiveHeader(settings, *opened.file, opened.header, methodId);
     } else {
         opened.file = std::make_unique<FileStream>(nativePath, FileStream::Mode::Create);
         opened.header = freshHeader(settings, methodId);
+        opened.created = true;
     }
     return opened;
+}
+
+void restoreArchive(OpenedArchive& archive) noexcept {
+    if (!archive.file) return;
+    try {
+        if (archive.created) {
+            platform::removeFile(archive.file->path()); // still locked: nobody else has it
+        } else {
+            archive.file->setSize(archive.oldSize);
+            archive.file->seek(0);
+            archive.file->write(archive.oldStart.data(), archive.oldStart.size());
+        }
+    } catch (...) {
+    }
+    archive.file->close();
+    archive.file.reset();
 }
 
 void startAppending(OpenedArchive& archive) {
@@ -195,7 +221,7 @@ std::int64_t writeMember(const TArchive& settings, Stream& archive, Stream& sour
 }
 
 void expandMember(const TArchive& settings, Stream& dest, Stream& archive, const format::MemberHeader& member,
-                  const std::string& methodId, Timing& timing) {
+                  const std::string& name, const std::string& methodId, Timing& timing) {
     const bool locked = member.locked > 0;
     if (locked && settings.Key == 0) throw EInvalidKey();
     const std::uint32_t start = platform::tickCount();
@@ -219,8 +245,10 @@ void expandMember(const TArchive& settings, Stream& dest, Stream& archive, const
         break;
     }
     case kCustom:
-        if (settings.OnExpand)
-            settings.OnExpand(dest, archive, member.storedSize, member.originalSize, methodId, computed);
+        // Without a custom expander nothing could be written: that must not pass for an empty member.
+        if (!settings.OnExpand)
+            throw EArchiveError("Member \"" + name + "\" is coded with a custom method and no custom expander is set");
+        settings.OnExpand(dest, archive, member.storedSize, member.originalSize, methodId, computed);
         break;
     default: throw EUnrecognizedCompressionMethod();
     }
@@ -279,13 +307,19 @@ void TArchive::CompressStreamMember(const std::string& archiveName, Stream& sour
         format::setMethodId(h, id);
         archive.file->seek(0);
         format::writeArchiveHeader(*archive.file, h);
+        if (truncationPoint != 0) archive.file->setSize(truncationPoint);
     } catch (const EWriteError&) {
+        // A member half written would stay in the archive as a damaged or empty one.
         lastElapsed_ = timing.elapsed;
+        restoreArchive(archive);
         throw EInsufficientDiskSpace(kDiskFullCompressing);
+    } catch (...) {
+        lastElapsed_ = timing.elapsed;
+        restoreArchive(archive);
+        throw;
     }
     lastElapsed_ = timing.elapsed;
     lastRatio_ = timing.ratio;
-    if (truncationPoint != 0) archive.file->setSize(truncationPoint);
     archive.file->close();
 }
 
@@ -297,7 +331,7 @@ void TArchive::ExpandMemberToStream(const std::string& archiveName, Stream& dest
         if (platform::equalsIgnoreCase(name, memberName)) {
             if (dataStart + m.storedSize > size) checkDataPresent(f, m, name, dataStart);
             Timing timing;
-            expandMember(*this, dest, f, m, id, timing);
+            expandMember(*this, dest, f, m, name, id, timing);
             lastElapsed_ = timing.elapsed;
         }
         return Next::Count;
@@ -383,7 +417,7 @@ void TArchive::expandMemberAt(Stream& archive, const TMemberInfo& info, Stream& 
         archive.seek(dataStart);
     }
     Timing timing;
-    expandMember(*this, dest, archive, m, id, timing);
+    expandMember(*this, dest, archive, m, name, id, timing);
     lastElapsed_ = timing.elapsed;
     archive.seek(dataStart + m.storedSize);
 }
@@ -391,25 +425,42 @@ void TArchive::expandMemberAt(Stream& archive, const TMemberInfo& info, Stream& 
 // --- ArchiveAppender ---
 
 struct ArchiveAppender::Impl {
-    OpenedArchive archive;
+    OpenedArchive archive;                       // AppendToExisting
+    std::unique_ptr<ReplacementFile> replacement; // ReplaceWhenClosed
+    FileStream* file = nullptr;                  // where members go; null once closed
+    ArchiveHeader header;
     bool locked = false;
 };
 
 ArchiveAppender::ArchiveAppender(const std::string& archiveName, const TArchive& settings,
-                                 int methodCodeForNewArchive)
+                                 int methodCodeForNewArchive, Mode mode)
     : impl_(std::make_unique<Impl>()) {
     checkMethodCode(methodCodeForNewArchive);
     std::string id = methodId(methodCodeForNewArchive);
-    impl_->archive = openOrCreateArchive(settings, nativeOf(archiveName), id);
     impl_->locked = settings.Key > 0;
     try {
-        startAppending(impl_->archive);
+        if (mode == Mode::ReplaceWhenClosed) {
+            impl_->replacement = std::make_unique<ReplacementFile>(nativeOf(archiveName));
+            impl_->file = &impl_->replacement->file();
+            impl_->header = freshHeader(settings, id);
+            format::writeArchiveHeader(*impl_->file, impl_->header);
+        } else {
+            impl_->archive = openOrCreateArchive(settings, nativeOf(archiveName), id);
+            impl_->file = impl_->archive.file.get();
+            impl_->header = impl_->archive.header;
+            startAppending(impl_->archive);
+        }
     } catch (const EWriteError&) {
+        discard();
         throw EInsufficientDiskSpace(kDiskFullCompressing);
     }
 }
 
 ArchiveAppender::~ArchiveAppender() {
+    if (impl_->replacement) {
+        discard();
+        return;
+    }
     try {
         close();
     } catch (...) {
@@ -417,11 +468,10 @@ ArchiveAppender::~ArchiveAppender() {
 }
 
 void ArchiveAppender::append(const EncodedMember& member) {
-    FileStream* file = impl_->archive.file.get();
-    ArchiveHeader& header = impl_->archive.header;
+    FileStream* file = impl_->file;
     if (!file) throw EArchiveError("The archive appender is closed");
     checkNameLength(member.name);
-    checkFits(header.total, member.originalSize, member.name);
+    checkFits(impl_->header.total, member.originalSize, member.name);
     if (member.stored.size() > static_cast<std::size_t>(INT32_MAX))
         throw EArchiveError("\"" + member.name + "\" is too large for an archive member (2 GB at most)");
     format::MemberHeader m;
@@ -433,6 +483,8 @@ void ArchiveAppender::append(const EncodedMember& member) {
     m.methodCode = member.methodCode;
     m.checksum = member.checksum;
     m.locked = impl_->locked ? 1 : 0;
+    const std::int64_t start = file->position();
+    ArchiveHeader header = impl_->header;
     try {
         format::writeMemberHeader(*file, m, member.name);
         format::writeAll(*file, member.stored.data(), member.stored.size());
@@ -444,20 +496,53 @@ void ArchiveAppender::append(const EncodedMember& member) {
         format::writeArchiveHeader(*file, header);
         file->seek(end);
     } catch (const EWriteError&) {
+        // Take the member back out, so the archive stays what it was before this append.
+        try {
+            file->setSize(start);
+            file->seek(0);
+            format::writeArchiveHeader(*file, impl_->header);
+            file->seek(start);
+        } catch (...) {
+        }
         throw EInsufficientDiskSpace(kDiskFullCompressing);
     }
+    impl_->header = header;
 }
 
 void ArchiveAppender::close() {
-    if (!impl_ || !impl_->archive.file) return;
-    std::unique_ptr<FileStream> file = std::move(impl_->archive.file);
+    if (!impl_ || !impl_->file) return;
+    FileStream* file = impl_->file;
+    impl_->file = nullptr;
     try {
         file->seek(0);
-        format::writeArchiveHeader(*file, impl_->archive.header);
+        format::writeArchiveHeader(*file, impl_->header);
+        if (impl_->replacement) {
+            impl_->replacement->commit();
+            impl_->replacement.reset();
+        }
     } catch (const EWriteError&) {
+        abandon();
         throw EInsufficientDiskSpace(kDiskFullCompressing);
+    } catch (...) {
+        abandon();
+        throw;
     }
-    file->close();
+    abandon();
+}
+
+void ArchiveAppender::abandon() noexcept {
+    // A new archive that did not reach its place is worth nothing; appended members stay.
+    if (impl_->replacement) impl_->replacement->discard();
+    impl_->replacement.reset();
+    if (impl_->archive.file) impl_->archive.file->close();
+    impl_->archive.file.reset();
+}
+
+void ArchiveAppender::discard() noexcept {
+    impl_->file = nullptr;
+    if (impl_->replacement) impl_->replacement->discard();
+    impl_->replacement.reset();
+    restoreArchive(impl_->archive);
 }
 
 } // namespace ql

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/archive.h"
 #include "archive/format.h"
@@ -38,21 +39,29 @@ ArchiveHeader freshHeader(const TArchive& settings, const std::string& methodId)
 // Otherwise `methodId` receives the header's ID and the result is true.
 bool readArchiveHeader(const TArchive& settings, Stream& archive, ArchiveHeader& header, std::string& methodId);
 
-// An archive file opened (exclusively) for appending members.
+// An archive file opened (exclusively) for appending members, with what it takes to put it back
+// as it was when an append fails.
 struct OpenedArchive {
     std::unique_ptr<FileStream> file;
     ArchiveHeader header;
     // True when the file is new or shorter than a header: startAppending() writes a fresh header
     // first. Otherwise members go after the file's last byte.
     bool startsFresh = true;
+    bool created = false;               // the file did not exist before
+    std::int64_t oldSize = 0;           // its size when opened
+    std::vector<std::uint8_t> oldStart; // its first bytes (up to a header's worth) when opened
 };
 
 // Opens the archive at `nativePath` for appending, creating it when it does not exist; reads and
-// validates the header of an existing one (`methodId` as for readArchiveHeader).
+// validates the header of an existing one (`methodId` as for readArchiveHeader). EFileError for
+// a read-only archive.
 OpenedArchive openOrCreateArchive(const TArchive& settings, const std::string& nativePath, std::string& methodId);
 // Positions the opened archive for the first appended member, writing a fresh header when it
 // starts fresh (EWriteError).
 void startAppending(OpenedArchive& archive);
+// Puts the archive back as it was when opened (a created file is removed) and closes it. Best
+// effort, never throws: it runs while another error is on its way to the caller.
+void restoreArchive(OpenedArchive& archive) noexcept;
 
 // Writes one member (header, name, coded bytes) at the archive's position, coding the rest of
 // `source` with `methodCode`; falls back to the raw bytes when coding does not pay. Returns the
@@ -64,10 +73,11 @@ std::int64_t writeMember(const TArchive& settings, Stream& archive, Stream& sour
                          std::string& methodId, std::int64_t& truncationPoint, std::uint32_t fileDate,
                          std::uint16_t attributes, const std::string& name, Timing& timing);
 
-// Expands one member whose stored bytes start at the archive's position into `dest`, checking
-// its checksum and the key.
+// Expands one member (named `name`) whose stored bytes start at the archive's position into
+// `dest`, checking its checksum and the key. A custom-coded member without a custom expander
+// (OnExpand) is an EArchiveError naming it.
 void expandMember(const TArchive& settings, Stream& dest, Stream& archive, const format::MemberHeader& member,
-                  const std::string& methodId, Timing& timing);
+                  const std::string& name, const std::string& methodId, Timing& timing);
 
 // Expansion needs every stored byte of a member to be present (EInvalidHeader naming it).
 void checkDataPresent(Stream& archive, const format::MemberHeader& member, const std::string& name,

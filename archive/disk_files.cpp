@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "archive/container.h"
+#include "archive/replacement.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -35,11 +36,48 @@ std::string parentOfNative(const std::string& p) {
     return p.substr(0, cut);
 }
 
-std::string withExtension(const std::string& nativePath, const std::string& ext) {
-    std::size_t slash = nativePath.rfind('/');
-    std::size_t dot = nativePath.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nativePath + ext;
-    return nativePath.substr(0, dot) + ext;
+// Finds every member of an existing archive before a rebuild: the offsets of their headers. Each
+// header must be whole, each member's stored bytes present, and the members' original sizes must
+// reach the header's total; bytes after that are trailing data no reader ever visits. Otherwise
+// members would be lost: EInvalidHeader naming the last member that could be read.
+std::vector<std::int64_t> everyMember(const TArchive& settings, Stream& archive, ArchiveHeader& header) {
+    std::string id = methodId(kStored);
+    std::vector<std::int64_t> offsets;
+    if (!readArchiveHeader(settings, archive, header, id)) return offsets; // shorter than a header: empty
+    // Less than a header and one empty-named member holds no member worth carrying over.
+    if (archive.size() <= format::kSmallestListable) return offsets;
+    const std::int64_t size = archive.size();
+    std::int64_t sum = 0;
+    std::string last;
+    format::MemberHeader m;
+    std::string name;
+    auto damaged = [&](std::int64_t at) {
+        const std::string where = last.empty() ? std::string("before the first member")
+                                               : "after member \"" + last + "\"";
+        return EInvalidHeader("Can't recognize compressed file header: the archive cannot be read " + where +
+                              " (offset " + std::to_string(at) + "; its members hold " + std::to_string(sum) +
+                              " bytes, the header says " + std::to_string(header.total) + ")");
+    };
+    for (;;) {
+        const std::int64_t at = archive.position();
+        if (at >= size) break;
+        if (!format::readMemberHeader(archive, m, name, format::OnDamage::End)) {
+            if (sum >= header.total) break; // trailing bytes
+            throw damaged(at);
+        }
+        const std::int64_t dataStart = archive.position();
+        if (dataStart + m.storedSize > size) {
+            if (sum >= header.total) break;
+            throw EInvalidHeader("Can't recognize compressed file header: member \"" + name +
+                                 "\" runs past the end of the archive");
+        }
+        offsets.push_back(at);
+        sum += m.originalSize;
+        last = name;
+        archive.seek(dataStart + m.storedSize);
+    }
+    if (sum < header.total) throw damaged(archive.position());
+    return offsets;
 }
 
 } // namespace
@@ -54,27 +92,33 @@ void TArchive::CompressFileList(const std::string& archiveName, std::vector<std:
     checkMethodCode(methodCode);
     const std::string archiveNative = nativeOf(archiveName);
     const bool mergeDue = platform::fileExists(archiveNative);
-    const std::string outputNative = mergeDue ? withExtension(archiveNative, ".$$$") : archiveNative;
 
+    // The new archive is written beside the old one (or where a new one goes) and takes its place
+    // only once complete: a failure or a kill leaves the old archive as it was.
+    ReplacementFile output(archiveNative);
+    FileStream* out = &output.file();
+
+    // An existing archive that is not one, or whose members cannot all be read, is reported before
+    // anything is written: a rebuild must not drop the members it cannot read.
+    std::unique_ptr<FileStream> old;
+    ArchiveHeader oldHeader;
+    std::vector<std::int64_t> oldMembers;
     if (mergeDue) {
-        // An existing archive that is not one is reported before anything is written.
-        FileStream old(archiveNative, FileStream::Mode::ReadExclusive);
-        ArchiveHeader oldHeader;
-        std::string oldId = methodId(kStored);
-        container::readArchiveHeader(*this, old, oldHeader, oldId);
+        old = std::make_unique<FileStream>(archiveNative, FileStream::Mode::ReadExclusive);
+        oldMembers = everyMember(*this, *old, oldHeader);
     }
 
-    // Never compress the output into itself (nor, when updating, the archive into its successor).
-    const std::string outputKey = fileKey(outputNative);
+    // Never compress the output into itself, nor the archive into its successor.
+    const std::string outputKey = fileKey(out->path());
     const std::string archiveKey = fileKey(archiveNative);
+    const std::string realKey = fileKey(output.target());
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const std::string& e) {
                                   const std::string k = fileKey(e);
-                                  return k == outputKey || k == archiveKey;
+                                  return k == outputKey || k == archiveKey || k == realKey;
                               }),
                list.end());
 
-    auto out = std::make_unique<FileStream>(outputNative, FileStream::Mode::Create);
     std::string id = methodId(methodCode);
     ArchiveHeader h = freshHeader(*this, id);
     std::int64_t truncationPoint = 0;
@@ -124,29 +168,12 @@ void TArchive::CompressFileList(const std::string& archiveName, std::vector<std:
         if (truncationPoint != 0) out->setSize(truncationPoint);
         out->seek(out->size());
     } catch (const EWriteError&) {
-        out->close();
-        platform::removeFile(outputNative);
         throw EInsufficientDiskSpace(kDiskFullCompressing);
-    } catch (...) {
-        // A half-written output is worth nothing: the archive (new) or its successor (update).
-        out->close();
-        platform::removeFile(outputNative);
-        throw;
     }
 
-    if (!mergeDue) {
-        out->close();
-        return;
-    }
-
-    // Carry the old members that were not replaced over, after the new ones; then put the new
-    // archive in place of the old in one rename, so readers see either the old or the new file.
-    FileStream old(archiveNative, FileStream::Mode::ReadExclusive);
+    // Carry the old members that were not replaced over, after the new ones.
     try {
-        if (old.size() > format::kSmallestListable) {
-            ArchiveHeader oldHeader;
-            std::string oldId = methodId(kStored);
-            container::readArchiveHeader(*this, old, oldHeader, oldId);
+        if (!oldMembers.empty()) {
             ArchiveHeader nh = h;
             if (out->size() > format::kArchiveHeaderSize) {
                 out->seek(out->size());
@@ -158,30 +185,23 @@ void TArchive::CompressFileList(const std::string& archiveName, std::vector<std:
             }
             format::MemberHeader m;
             std::string name;
-            while (format::readMemberHeader(old, m, name, format::OnDamage::End)) {
-                const std::int64_t dataStart = old.position();
-                if (!listContains(list, name)) {
-                    checkDataPresent(old, m, name, dataStart);
-                    checkFits(nh.total, m.originalSize, name);
-                    format::writeMemberHeader(*out, m, name);
-                    if (out->copyFrom(old, m.storedSize) != m.storedSize)
-                        throw EInvalidHeader("Can't recognize compressed file header: member data ends early");
-                    nh.total = static_cast<std::int32_t>(nh.total + m.originalSize);
-                }
-                old.seek(dataStart + m.storedSize);
+            for (const std::int64_t at : oldMembers) {
+                old->seek(at);
+                format::readMemberHeader(*old, m, name);
+                if (listContains(list, name)) continue;
+                checkFits(nh.total, m.originalSize, name);
+                format::writeMemberHeader(*out, m, name);
+                if (out->copyFrom(*old, m.storedSize) != m.storedSize)
+                    throw EInvalidHeader("Can't recognize compressed file header: member data ends early");
+                nh.total = static_cast<std::int32_t>(nh.total + m.originalSize);
             }
             out->seek(0);
             format::writeArchiveHeader(*out, nh);
         }
-        if (!out->sync()) throw EWriteError("Cannot flush \"" + outputNative + "\"");
+        output.commit();
     } catch (const EWriteError&) {
         throw EInsufficientDiskSpace(kDiskFullMerging);
     }
-    out->close();
-    if (!platform::replaceFile(outputNative, archiveNative))
-        throw EFileError("Cannot rename \"" + outputNative + "\" to \"" + archiveNative +
-                         "\": " + platform::errorText(errno));
-    old.close();
 }
 
 void TArchive::ExpandFileList(const std::string& archiveName, std::vector<std::string>* list) {
@@ -227,10 +247,20 @@ void TArchive::ExpandArchiveStream(Stream& archive, std::vector<std::string>* li
                 throw EFileError("Cannot create folder \"" + folder + "\": " + platform::errorText(errno));
         }
 
-        std::unique_ptr<FileStream> out;
+        // An existing file is replaced by a new one, never written into: it may be a hard link
+        // whose other names lie outside the target folder, and a failure leaves it as it was.
+        std::unique_ptr<ReplacementFile> replacement;
+        std::unique_ptr<FileStream> created;
+        FileStream* out = nullptr;
         try {
             if (!native) throw EFileError("Cannot create \"" + target + "\": no such drive on this machine");
-            out = std::make_unique<FileStream>(*native, FileStream::Mode::Create);
+            if (platform::fileExists(*native)) {
+                replacement = std::make_unique<ReplacementFile>(*native);
+                out = &replacement->file();
+            } else {
+                created = std::make_unique<FileStream>(*native, FileStream::Mode::Create);
+                out = created.get();
+            }
         } catch (const EFileError&) {
             if (ExceptionOnFileError) throw;
             return Next::NoCount;
@@ -238,18 +268,21 @@ void TArchive::ExpandArchiveStream(Stream& archive, std::vector<std::string>* li
         try {
             checkDataPresent(archive, m, name, dataStart);
             Timing timing;
-            expandMember(*this, *out, archive, m, id, timing);
+            expandMember(*this, *out, archive, m, name, id, timing);
             lastElapsed_ = timing.elapsed;
+            platform::setFileDosDateTime(out->fd(), m.fileDate);
+            if (replacement) replacement->commit();
         } catch (const EInvalidKey&) {
+            if (replacement) throw; // discarded: the old file stays
             out->close();
             platform::removeFile(*native);
             throw;
         } catch (...) {
+            if (replacement) throw;
             out->close();
             platform::applyAttributes(*native, m.attributes);
             throw;
         }
-        platform::setFileDosDateTime(out->fd(), m.fileDate);
         written.push_back(target);
         out->close();
         platform::applyAttributes(*native, m.attributes);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -20,7 +21,22 @@ std::string failure(const std::string& what, const std::string& path, int err) {
     return what + " \"" + path + "\": " + platform::errorText(err);
 }
 
+// Bytes the file streams may still write before writes fail; negative means no limit.
+std::atomic<std::int64_t> writeBudget{-1};
+
+// How many of `n` bytes the write budget lets through (all of them without a limit).
+std::size_t allowedByBudget(std::size_t n) {
+    std::int64_t budget = writeBudget.load();
+    while (budget >= 0) {
+        const std::int64_t take = std::min<std::int64_t>(budget, static_cast<std::int64_t>(n));
+        if (writeBudget.compare_exchange_weak(budget, budget - take)) return static_cast<std::size_t>(take);
+    }
+    return n;
+}
+
 } // namespace
+
+void FileStream::limitWritesForTesting(std::int64_t bytes) { writeBudget.store(bytes < 0 ? -1 : bytes); }
 
 bool Stream::readExact(void* buffer, std::size_t n) {
     auto* p = static_cast<std::uint8_t*>(buffer);
@@ -78,21 +94,33 @@ FileStream::FileStream(const std::string& nativePath, Mode mode) : path_(nativeP
     case Mode::ReadWriteExclusive: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT; break; // truncated only once the lock is held
     }
-    fd_ = ::open(nativePath.c_str(), flags, 0666);
-    if (fd_ < 0) throw EFileError(failure("Cannot open", nativePath, errno));
-    struct stat st;
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A file created in place of another between the open and the lock (a writer that renames
+    // its finished file over this name) is opened again: the lock must hold the file the name
+    // stands for, or truncating would destroy the other writer's result.
+    for (int attempt = 0;; ++attempt) {
+        fd_ = ::open(nativePath.c_str(), flags, 0666);
+        if (fd_ < 0) throw EFileError(failure("Cannot open", nativePath, errno));
+        struct stat st;
+        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            throw EFileError(failure("Cannot open", nativePath, EISDIR));
+        }
+        if (mode != Mode::ReadShared && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            int err = errno;
+            ::close(fd_);
+            fd_ = -1;
+            if (err == EWOULDBLOCK)
+                throw EFileError("Cannot open \"" + nativePath + "\": the file is in use by another operation");
+            throw EFileError(failure("Cannot lock", nativePath, err));
+        }
+        if (mode != Mode::Create) break;
+        struct stat now;
+        if (::stat(nativePath.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) break;
         ::close(fd_);
         fd_ = -1;
-        throw EFileError(failure("Cannot open", nativePath, EISDIR));
-    }
-    if (mode != Mode::ReadShared && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
-        ::close(fd_);
-        fd_ = -1;
-        if (err == EWOULDBLOCK)
+        if (attempt == 10)
             throw EFileError("Cannot open \"" + nativePath + "\": the file is in use by another operation");
-        throw EFileError(failure("Cannot lock", nativePath, err));
     }
     if (mode == Mode::Create && ::ftruncate(fd_, 0) != 0) {
         int err = errno;
@@ -160,14 +188,16 @@ std::size_t FileStream::write(const void* buffer, std::size_t n) {
     checkOpen();
     bufLen_ = 0; // the read buffer may now be stale
     const auto* p = static_cast<const std::uint8_t*>(buffer);
+    const std::size_t allowed = allowedByBudget(n);
     std::size_t done = 0;
-    while (done < n) {
-        ssize_t put = ::pwrite(fd_, p + done, n - done, pos_);
+    while (done < allowed) {
+        ssize_t put = ::pwrite(fd_, p + done, allowed - done, pos_);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) break; // a short count: the caller reports the write error
         done += static_cast<std::size_t>(put);
         pos_ += put;
     }
+    if (done < n && allowed < n) errno = ENOSPC;
     return done;
 }
 

@@ -85,6 +85,11 @@ public:
     // Flushes the written data to disk; false on failure (errno set).
     bool sync();
 
+    // For tests of failed writes (as on a full disk): after `bytes` more bytes have been written
+    // by the process's file streams, every further write comes up short with ENOSPC. A negative
+    // value (the default) turns the limit off. Process-wide; not meant for production use.
+    static void limitWritesForTesting(std::int64_t bytes);
+
 private:
     static constexpr std::size_t kReadBuffer = 64 * 1024;
     void checkOpen() const;

@@ -239,7 +239,8 @@ int runNew(const Args& args, Context& ctx) {
 
     CliPrompter prompter(ctx, "new");
     Project project;
-    project.startFromHomePage(home, settingsFileFilter(), &prompter);
+    const auto filter = args.value("--filter");
+    project.startFromHomePage(home, filter ? QString::fromStdString(*filter) : settingsFileFilter(), &prompter);
     if (auto v = args.value("--title")) project.options.title = QString::fromStdString(*v);
     if (language >= 0) project.options.language = language;
     if (search) project.options.search = *search;
@@ -303,9 +304,8 @@ int runCompile(const Args& args, Context& ctx) {
             ctx.err << printable(question) << " [y/n] " << std::flush;
             replace = readYes(ctx);
         }
+        // Replaced only once the new publication is complete (the compile writes beside it).
         if (!replace) return kExitFailure;
-        if (!platform::removeFile(targetNative))
-            throw CommandError(targetNative + ": cannot delete: " + platform::errorText(errno));
     }
 
     CliObserver observer(ctx, stderrIsTerminal(ctx));
@@ -360,19 +360,22 @@ std::vector<Command> projectCommands() {
         {"new", "start a project file from a home page",
          "Usage: qlpub new HOMEPAGE PROJECT.pub [--title T] [--language EN|SP|DU]\n"
          "                 [--search full|both|keyword] [--method K|T] [--exclude RELPATH]...\n"
+         "                 [--filter PATTERNS]\n"
          "Scans the home page's folder and its subfolders with the file filter of the authoring\n"
-         "tool's settings file (or the default one), makes HOMEPAGE the first entry, applies the\n"
-         "options given and saves the project. Warnings such as duplicate file names are printed\n"
-         "and the command goes on.\n"
+         "tool's settings file (or the default one, or --filter), makes HOMEPAGE the first entry,\n"
+         "applies the options given and saves the project. Warnings such as duplicate file names\n"
+         "are printed and the command goes on.\n"
          "  --title T         the publication title\n"
          "  --language L      the viewer's language: EN, SP or DU (default EN)\n"
          "  --search S        full (default), both (keywords and full text) or keyword\n"
          "  --method M        the search window's first page: K keywords, T full text (default)\n"
          "  --exclude REL     a page left out of searching, relative to the publication folder\n"
          "                    (\\ or / separators); may be repeated\n"
+         "  --filter P        the file patterns to take, such as \"*.htm;*.png;*.avi\" (a file is\n"
+         "                    taken when its extension occurs in P)\n"
          "  --force           replace an existing PROJECT.pub\n",
          {{"--title", true}, {"--language", true}, {"--search", true}, {"--method", true},
-          {"--exclude", true}, {"--force", false}},
+          {"--exclude", true}, {"--filter", true}, {"--force", false}},
          runNew},
         {"compile", "compile a project file into a publication archive",
          "Usage: qlpub compile PROJECT.pub OUT.htz [--jobs N] [--on-missing ask|skip|stop] [--force]\n"

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
@@ -21,6 +23,7 @@
 #include "render/colors.h"
 #include "viewer/discovery.h"
 #include "render/frameview.h"
+#include "render/htmlview.h"
 #include "viewer/names.h"
 #include "strings/viewer_texts.h"
 
@@ -57,6 +60,15 @@ ViewerWindow::ViewerWindow(const QStringList& args, const QString& exeFolder, Fo
     terminate = [this] {
         close();
         QCoreApplication::quit();
+    };
+    printView = [this](HtmlView& view) {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, 9999);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        if (dialog.exec() != QDialog::Accepted) return;
+        if (printer.printRange() == QPrinter::PageRange) view.print(&printer, printer.fromPage(), printer.toPage());
+        else view.print(&printer, 1, 9999);
     };
 
     auto* central = new QWidget(this);
@@ -166,6 +178,7 @@ void ViewerWindow::buildToolbar()
     connect(backButton_, &QToolButton::clicked, this, &ViewerWindow::backClicked);
     connect(smallerFontButton_, &QToolButton::clicked, this, [this] { changeFontSize(-1); });
     connect(largerFontButton_, &QToolButton::clicked, this, [this] { changeFontSize(+1); });
+    connect(findAllButton_, &QToolButton::clicked, this, &ViewerWindow::openSearchWindow);
     layoutButtons();
 }
 
@@ -190,6 +203,7 @@ void ViewerWindow::buildMenus()
     menu(editMenu_, "editMenu");
     action(editMenu_, findAction_, "findAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     action(editMenu_, findAllAction_, "findAllAction");
+    connect(findAllAction_, &QAction::triggered, this, &ViewerWindow::openSearchWindow);
     action(editMenu_, copyAction_, "copyAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     copySeparator_ = editMenu_->addSeparator();
     copySeparator_->setObjectName(QStringLiteral("copySeparator"));
@@ -317,6 +331,9 @@ bool ViewerWindow::openPublication()
         if (openCount_ == 0) openWithDialog();
         return false;
     }
+    // The search window and the kept pages belong to the publication that is closing.
+    if (searchWindow_) searchWindow_->close();
+    search_.reset();
     index_ = std::move(loadedIndex);
     pub_ = std::move(loadedPub);
     for (const QString& m : pub_.fontMessages) showMessage(QMessageBox::Information, m);
@@ -570,6 +587,11 @@ void ViewerWindow::hotSpotTargetClick(const QString& /*target*/, const QString& 
     if (url.compare(QLatin1String("about"), Qt::CaseInsensitive) == 0) {
         handled = true;
         showAbout();
+        return;
+    }
+    if (url.compare(QLatin1String("findall"), Qt::CaseInsensitive) == 0) {
+        handled = true;
+        openSearchWindow();
     }
 }
 
@@ -594,8 +616,50 @@ void ViewerWindow::takeScreenshot()
     QCoreApplication::quit();
 }
 
+void ViewerWindow::openSearchWindow()
+{
+    if (!loaded_) return;
+    if (!search_) {
+        search::SearchSettings settings;
+        settings.publicationDir = pub_.options.publicationDir.toStdString();
+        for (const QString& e : pub_.options.findExclusions) settings.exclusions.push_back(e.toStdString());
+        try {
+            search_ = std::make_shared<search::PageSearch>(index_.archivePath(), settings);
+        } catch (const std::exception& e) {
+            showMessage(QMessageBox::Critical, QString::fromStdString(e.what()));
+            return;
+        }
+    }
+    search::SearchSources sources;
+    sources.search = search_;
+    sources.state = searchState_;
+    const bool fullText = pub_.options.search == SearchMode::Full;
+    sources.fullTextOnly = fullText;
+    sources.indexFirst = pub_.options.searchMethod == SearchMethod::Keywords;
+    if (!fullText) {
+        sources.keywordIndex = pub_.index;
+        sources.keywords = pub_.keywords;
+    }
+    sources.printButton = pub_.options.printButton;
+    sources.text = [this](int id) { return uiText(id); };
+    sources.imageRequest = [this](const QString& name) { return viewerImageRequest(name); };
+    sources.showMessage = [this](int icon, const QString& text) { showMessage(icon, text); };
+    sources.print = [this](HtmlView& view) { printView(view); };
+    auto* window = new search::SearchWindow(std::move(sources), this);
+    searchWindow_ = window;
+    window->show();
+}
+
+bool ViewerWindow::event(QEvent* event)
+{
+    // The search window stays in front of the main window while it is open.
+    if (event->type() == QEvent::WindowActivate && searchWindow_ && searchWindow_->isVisible()) searchWindow_->raise();
+    return QMainWindow::event(event);
+}
+
 void ViewerWindow::closeEvent(QCloseEvent* event)
 {
+    if (searchWindow_) searchWindow_->close();
     for (const QString& f : deleteOnClose_) QFile::remove(f);
     deleteOnClose_.clear();
     tempDir_.remove();

@@ -572,14 +572,7 @@ void MainWindow::compileProject()
         if (prompts().message(this, MsgKind::Warning, question, MsgButtons::YesNo)
             != MsgResult::Yes)
             return;
-        // Members would be appended to what is left: a target that cannot be removed stops here.
-        if (!ql::platform::removeFile(nativeTarget.toStdString())) {
-            prompts().message(this, MsgKind::Error,
-                              target + QStringLiteral("\r\n")
-                                  + QString::fromStdString(ql::platform::errorText(errno)),
-                              MsgButtons::Ok);
-            return;
-        }
+        // The compile replaces the old publication only once the new one is complete.
     }
     archiveFile_ = target;
     pub->compile(target, 1);

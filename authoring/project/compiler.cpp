@@ -236,7 +236,10 @@ CompileResult compile(const Project& project, const QString& archivePath,
         QByteArray text = joinLines(lines);
         scrambleConfig(text);
         const EncodedMember config = encodeBytes(archive, text, "config.ttt");
-        out = std::make_unique<ArchiveAppender>(archiveNative, archive, kLzh);
+        // Written beside the target and put in its place only when complete: a cancelled, failed
+        // or killed compile leaves an existing publication as it was.
+        out = std::make_unique<ArchiveAppender>(archiveNative, archive, kLzh,
+                                                ArchiveAppender::Mode::ReplaceWhenClosed);
         out->append(config);
     } catch (const std::exception& e) {
         out.reset();
@@ -267,10 +270,13 @@ CompileResult compile(const Project& project, const QString& archivePath,
                                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min<int>(threads, std::max<std::size_t>(jobs.size(), 1));
 
+    // A compile stopped at a missing file keeps what was written so far; a cancelled or failed
+    // one leaves the target as it was.
     auto finishEarly = [&](CompileOutcome outcome) {
         result.outcome = outcome;
         try {
-            out->close();
+            if (outcome == CompileOutcome::StoppedMissing) out->close();
+            else out->discard();
         } catch (const std::exception& e) {
             if (result.error.isEmpty()) result.error = QString::fromStdString(e.what());
         }
@@ -303,7 +309,6 @@ CompileResult compile(const Project& project, const QString& archivePath,
                 observer->fileStarting(number, total, job.path);
                 if (observer->cancelRequested()) {
                     finishEarly(CompileOutcome::Cancelled);
-                    platform::removeFile(archiveNative);
                     prompter.message(MessageKind::Information, 7, authoringText(7));
                     return result;
                 }

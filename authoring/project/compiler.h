@@ -58,7 +58,7 @@ public:
     // Called about every 50 ms while the compile waits for a member still being coded on
     // another thread, so a window can let pending input through meanwhile.
     virtual void waiting() {}
-    // Polled once per existing file after fileStarting; true cancels (the target is deleted).
+    // Polled once per existing file after fileStarting; true cancels (the target stays as it was).
     virtual bool cancelRequested() { return false; }
     // The progress panel goes away (every ending passes here once it was shown).
     virtual void ended() {}
@@ -72,7 +72,7 @@ struct CompileSettings {
 
 enum class CompileOutcome {
     Finished,        // archive complete (message 16 was asked)
-    Cancelled,       // cancel requested: archive deleted, message 7
+    Cancelled,       // cancel requested: the target left as it was, message 7
     StoppedMissing,  // "No" to a missing file: archive kept as written so far, message 7
     Failed,          // a file or archive error: message 172 or the archive's message
 };
@@ -87,8 +87,10 @@ struct CompileResult {
     QString error;                // the failure's message, for Failed
 };
 
-// Compiles `project` into `archivePath` (drive form or native). The target should not exist
-// (the caller asks before replacing and deletes it): members are appended to whatever is there.
+// Compiles `project` into `archivePath` (drive form or native). The archive is written beside
+// the target (locked: a second compile of the same target fails, saying it is in use) and
+// replaces it only when complete, or when stopped at a missing file; a cancelled or failed
+// compile leaves an existing target as it was.
 CompileResult compile(const Project& project, const QString& archivePath,
                       const CompileSettings& settings, ProjectPrompter& prompter,
                       CompileObserver* observer = nullptr);

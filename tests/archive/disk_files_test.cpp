@@ -91,7 +91,7 @@ TEST(CompressFiles, RebuildPutsNewMembersFirstAndReplacesOldOnes) {
     EXPECT_EQ(expand(a, s.t / "a.htz", "index.htm"), bytesOf("new index"));
     EXPECT_EQ(expand(a, s.t / "a.htz", "notes.txt"), bytesOf("notes"));
     EXPECT_EQ(get32(readFile(s.t / "a.htz"), 8), 9u + 0u + 900u + 5u);
-    EXPECT_FALSE(exists(s.t / "a.$$$"));
+    EXPECT_FALSE(exists(s.t / "a.htz.$$$"));
 }
 
 TEST(CompressFiles, CheckFileCanRenameSkipAndStop) {
@@ -125,7 +125,7 @@ TEST(CompressFiles, UnreadableSourcesAndTheArchiveItself) {
     EXPECT_EQ(list, (std::vector<std::string>{"page.htm"}));
 
     // Updating: neither the archive nor its ".$$$" successor is compressed into it.
-    std::vector<std::string> again = {dos(s.t / "A.HTZ"), s.t / "a.$$$", s.pub() + "notes.txt"};
+    std::vector<std::string> again = {dos(s.t / "A.HTZ"), s.t / "a.htz.$$$", s.pub() + "notes.txt"};
     a.CompressFileList(s.t / "a.htz", again, 2);
     EXPECT_EQ(again, (std::vector<std::string>{"notes.txt"}));
     EXPECT_EQ(names(listOf(a, s.t / "a.htz")), (std::vector<std::string>{"notes.txt", "page.htm"}));
@@ -139,7 +139,7 @@ TEST(CompressFiles, UnreadableSourcesAndTheArchiveItself) {
     const Bytes before = readFile(s.t / "a.htz");
     EXPECT_THROW(a.CompressFileList(s.t / "a.htz", bad, 2), EFileError);
     EXPECT_EQ(readFile(s.t / "a.htz"), before);
-    EXPECT_FALSE(exists(s.t / "a.$$$"));
+    EXPECT_FALSE(exists(s.t / "a.htz.$$$"));
 }
 
 TEST(CompressFiles, MergeEdgeCases) {
@@ -167,7 +167,7 @@ TEST(CompressFiles, MergeEdgeCases) {
     writeFile(s.t / "bad.htz", bytesOf("this is certainly not an archive file"));
     std::vector<std::string> l2 = {s.pub() + "page.htm"};
     EXPECT_THROW(a.CompressFileList(s.t / "bad.htz", l2, 2), EInvalidHeader);
-    EXPECT_FALSE(exists(s.t / "bad.$$$"));
+    EXPECT_FALSE(exists(s.t / "bad.htz.$$$"));
 }
 
 TEST(ExpandFiles, TargetsFromNamesAndTargetPath) {

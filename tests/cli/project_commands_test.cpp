@@ -83,6 +83,20 @@ TEST(ProjectCommands, NewCompileConfigRoundTrip) {
     EXPECT_EQ(slurp(htz), two);
 }
 
+TEST(ProjectCommands, AFilterTakesTheFilesItNames) {
+    Site site;
+    put(site.root + "/media/Film.AVI", "RIFF");
+    Outcome r = qlpub({"new", site.s(site.root + "/index.htm"), site.s(site.pub)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(slurp(site.pub).contains("film.avi")); // not in the default filter
+
+    r = qlpub({"new", site.s(site.root + "/index.htm"), site.s(site.pub), "--force", "--filter", "*.htm;*.avi"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QByteArray pub = slurp(site.pub);
+    EXPECT_TRUE(pub.contains("\tfilm.avi\r\n"));
+    EXPECT_FALSE(pub.contains("a.gif"));
+}
+
 TEST(ProjectCommands, ExistingTargetNeedsForceWithoutATerminal) {
     Site site;
     ASSERT_EQ(qlpub({"new", site.s(site.root + "/index.htm"), site.s(site.pub)}).status, 0);

@@ -1,4 +1,5 @@
 #include "archive/archive.h"
+#include "archive/replacement.h"
 #include "publication/scrambling.h"
 #include "authoring/project/compiler.h"
 #include "tests/project/fixtures.h"
@@ -163,17 +164,42 @@ TEST(Compile, NoKeywordsFoundGivesMessage193AndNoIndex) {
     EXPECT_EQ(members(f.target).size(), 4u);
 }
 
-TEST(Compile, CancelDuringTheSecondFileDeletesTheTarget) {
-    Fixture f;
-    RecordingPrompter p;
-    Observer o;
-    o.cancelAt = 2;
-    const CompileResult r = f.compile(p, &o);
-    EXPECT_EQ(r.outcome, CompileOutcome::Cancelled);
-    EXPECT_EQ(p.ids(), std::vector<int>{7});
-    EXPECT_EQ(p.shown[0].text, "Cancelled process!");
-    EXPECT_FALSE(QFile::exists(f.target));
-    EXPECT_EQ(o.ended_, 1);
+// A cancelled, failed or concurrent compile leaves the target as it was: absent when there was
+// none, the old publication byte for byte when there was one.
+TEST(Compile, CancelFailureOrASecondCompileLeaveTheTargetAsItWas) {
+    enum class Fault { Cancel, DiskFull, SecondCompile };
+    for (const Fault fault : {Fault::Cancel, Fault::DiskFull, Fault::SecondCompile}) {
+        for (const bool oldTarget : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(fault)) + (oldTarget ? ", over an old publication" : ", new"));
+            Fixture f;
+            if (oldTarget) QFile::copy(f.root + "/note.txt", f.target);
+            const QByteArray old = readAll(f.target);
+            RecordingPrompter p;
+            Observer o;
+            CompileResult r;
+            if (fault == Fault::Cancel) {
+                o.cancelAt = 2;
+                r = f.compile(p, &o);
+                EXPECT_EQ(r.outcome, CompileOutcome::Cancelled);
+                EXPECT_EQ(p.ids(), std::vector<int>{7});
+                EXPECT_EQ(p.shown[0].text, "Cancelled process!");
+                EXPECT_EQ(o.ended_, 1);
+            } else if (fault == Fault::DiskFull) {
+                FileStream::limitWritesForTesting(3000);
+                r = f.compile(p, &o);
+                FileStream::limitWritesForTesting(-1);
+                EXPECT_EQ(r.outcome, CompileOutcome::Failed);
+            } else {
+                ReplacementFile other(f.target.toStdString()); // another compile of the same target
+                r = f.compile(p, &o);
+                EXPECT_EQ(r.outcome, CompileOutcome::Failed);
+                EXPECT_TRUE(r.error.contains("in use")) << r.error.toStdString();
+            }
+            EXPECT_EQ(QFile::exists(f.target), oldTarget);
+            EXPECT_EQ(readAll(f.target), old);
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(ReplacementFile::temporaryPathFor(f.target.toStdString()))));
+        }
+    }
 }
 
 TEST(Compile, MissingFileSkipOrStop) {

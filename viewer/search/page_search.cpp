@@ -272,7 +272,7 @@ std::vector<std::size_t> PageSearch::run(const SearchWord& word, std::size_t fro
                 break;
             }
         }
-        if (hooks.poll && Clock::now() - lastPoll >= kPollEvery && pollNow()) stopped = true;
+        if (pollNow()) stopped = true;
     }
     stop.store(true);
     for (std::thread& t : threads) t.join();

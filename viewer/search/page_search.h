@@ -67,8 +67,9 @@ struct PageEvent {
 };
 
 struct ScanHooks {
-    // Called on the calling thread between pages and at least every 20 ms while the scan waits
-    // for a page; returning true stops the scan (FindResult::Stopped).
+    // Called on the calling thread after every page and at least every 20 ms while the scan
+    // waits for one; returning true stops the scan (FindResult::Stopped). Keep it cheap: on kept
+    // pages it runs hundreds of times in a few milliseconds.
     std::function<bool()> poll;
     // Called on the calling thread, in page order.
     std::function<void(const PageEvent&)> onEvent;
