@@ -14,6 +14,7 @@
 
 #include "archive/archive.h"
 #include "archive/errors.h"
+#include "archive/replacement.h"
 #include "archive/stream.h"
 #include "cli/command.h"
 #include "cli/output.h"
@@ -152,7 +153,7 @@ int runList(const Args& args, Context& ctx) {
         char line[96];
         std::snprintf(line, sizeof line, "%-3s %11d %11d %c %s  ", id, info.OriginalSize,
                       info.CompressedSize, info.Locked ? 'L' : '-', formatDosDateTime(info.FileDate).c_str());
-        ctx.out << line << name << "\n";
+        ctx.out << line << terminalName(name) << "\n";
     }
     return kExitOk;
 }
@@ -164,10 +165,14 @@ int runCat(const Args& args, Context& ctx) {
     const std::string& archiveName = args.positional[0];
     const std::string& member = args.positional[1];
     TArchive archive = makeArchive(args);
-    if (!hasMember(listMembers(archive, archiveName), member))
-        throw CommandError(archiveName + ": no member named '" + member + "'");
+    // Every member the listing shows under the name, in order, also one the header's total leaves
+    // out (the archive's own reading would stop before it and write nothing).
+    const MemberList members = listMembers(archive, archiveName);
+    if (!hasMember(members, member)) throw CommandError(archiveName + ": no member named '" + member + "'");
+    FileStream file(nativePathOf(archiveName), FileStream::Mode::ReadExclusive);
     OstreamSink sink(ctx.out);
-    archive.ExpandMemberToStream(nativePathOf(archiveName), sink, member);
+    for (const auto& [name, info] : members)
+        if (platform::equalsIgnoreCase(name, member)) archive.expandMemberAt(file, info, sink);
     return kExitOk;
 }
 
@@ -181,7 +186,8 @@ int runExtract(const Args& args, Context& ctx) {
     std::vector<std::string> wanted(args.positional.begin() + 1, args.positional.end());
 
     TArchive archive = makeArchive(args);
-    const MemberList members = listMembers(archive, archiveName);
+    ArchiveHeader header;
+    const MemberList members = listMembers(archive, archiveName, &header);
     for (const auto& name : wanted)
         if (!hasMember(members, name)) throw CommandError(archiveName + ": no member named '" + name + "'");
 
@@ -197,8 +203,10 @@ int runExtract(const Args& args, Context& ctx) {
     // TargetPath is empty) is replaced by a native path built from the name's safe components.
     std::string failure;
     std::vector<std::string> written;
+    std::size_t visited = 0; // members the expansion reached, in archive order
     archive.OnCheckFile = [&](std::string& target, TCProcessMode mode) {
         if (mode != TCProcessMode::pmExpand) return;
+        ++visited;
         const auto parts = safeRelativeParts(target);
         if (parts.empty()) {
             ctx.err << "qlpub extract: skipping member '" << target << "': it names no file\n";
@@ -229,16 +237,38 @@ int runExtract(const Args& args, Context& ctx) {
     archive.ExpandFileList(nativePathOf(archiveName), wanted.empty() ? nullptr : &wanted);
     if (!failure.empty()) throw CommandError(failure);
     for (const auto& path : written) ctx.out << path << "\n";
+
+    // Every member the listing shows is written or reported. The expansion reads members in
+    // archive order and stops once their sizes reach the header's total, so the ones it did not
+    // reach are those after the first `visited` wanted ones.
+    std::size_t skipped = 0, seen = 0;
+    std::int64_t sum = 0;
+    for (const auto& [name, info] : members) {
+        sum += info.OriginalSize;
+        if (!wanted.empty() && std::none_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
+                return platform::equalsIgnoreCase(w, name);
+            }))
+            continue;
+        if (seen++ < visited) continue;
+        ctx.err << "qlpub extract: member '" << terminalName(name)
+                << "' not extracted: it lies beyond the archive header's total\n";
+        ++skipped;
+    }
+    if (skipped) throw CommandError(std::to_string(skipped) + " of the archive's members not extracted");
+    if (sum < header.total)
+        throw CommandError(archiveName + ": the archive ends early: its members hold " + std::to_string(sum) +
+                           " bytes, the header says " + std::to_string(header.total) +
+                           " (members after '" + (members.empty() ? std::string() : terminalName(members.back().first)) +
+                           "' are missing)");
     return kExitOk;
 }
 
 // --- add, add-stream --------------------------------------------------------------------------
 
-// The archive file itself, or its ".$$$" sibling used while rebuilding, given as a source.
+// The archive file itself, or the new archive written beside it while rebuilding, given as a source.
 bool isArchiveItself(const fs::path& file, const fs::path& archivePath) {
     std::error_code ec;
-    fs::path rebuild = archivePath;
-    rebuild.replace_extension(".$$$");
+    const fs::path rebuild = ReplacementFile::temporaryPathFor(archivePath.string());
     for (const fs::path& p : {archivePath, rebuild}) {
         if (fs::absolute(file, ec).lexically_normal() == fs::absolute(p, ec).lexically_normal()) return true;
         if (fs::exists(p, ec) && fs::equivalent(file, p, ec)) return true;
@@ -303,7 +333,7 @@ int runVerify(const Args& args, Context& ctx) {
     FileStream file(nativePathOf(archiveName), FileStream::Mode::ReadExclusive);
     // The archive operations take a file shorter than a header for an empty archive (they turn it
     // into one when they write); verifying one must not pass it as sound.
-    if (file.size() > 0 && file.size() < 21)
+    if (file.size() < 21)
         throw CommandError(archiveName + ": " + std::to_string(file.size()) +
                            " bytes, too short for an archive header");
     const ArchiveHeader header = archive.readArchiveHeader(file);

@@ -95,6 +95,33 @@ std::string jsonString(const std::string& bytes) {
     return out;
 }
 
+std::string terminalName(const std::string& bytes) {
+    const std::string text = nameToUtf8(bytes);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        char buf[8];
+        if (b == '\n') {
+            out += "\\n";
+        } else if (b == '\r') {
+            out += "\\r";
+        } else if (b == '\t') {
+            out += "\\t";
+        } else if (b < 0x20 || b == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", b);
+            out += buf;
+        } else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+            out += buf;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string formatDosDateTime(std::uint32_t dos) {
     if (dos == 0) return "-";
     const unsigned date = dos >> 16, time = dos & 0xFFFF;

@@ -20,6 +20,11 @@ std::string nameToUtf8(const std::string& bytes);
 // characters below 0x20 and 0x7F escaped.
 std::string jsonString(const std::string& bytes);
 
+// A name as shown on a terminal line: nameToUtf8, then every control character (below 0x20, 0x7F
+// and U+0080..U+009F) written as \n, \r, \t or \xNN (\u0080..\u009F), so that a name can
+// neither break the line nor send the terminal commands.
+std::string terminalName(const std::string& bytes);
+
 // "YYYY-MM-DD HH:MM:SS" for a DOS date-time (date in the high 16 bits); "-" for 0.
 std::string formatDosDateTime(std::uint32_t dosDateTime);
 

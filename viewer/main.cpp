@@ -1,29 +1,44 @@
 // qlviewer: shows a compiled publication.
-//   qlviewer [--screenshot FILE] [PUBLICATION.htz [QL]]
+//   qlviewer [--screenshot FILE [--size N]] [PUBLICATION.htz [QL]]
 // With --screenshot the viewer saves a picture of its window once the first page has loaded and
-// quits; messages then go to standard error instead of boxes, and no dialog is shown.
+// quits; messages then go to standard error instead of boxes, no dialog is shown and no sound
+// plays. --size N makes it a thumbnail that fits N x N pixels, drawn without a display (the
+// desktop's thumbnailer entry runs it so).
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
+#include "viewer/media/media_device.h"
 #include "viewer/viewer_window.h"
 
 int main(int argc, char* argv[])
 {
+    // A thumbnail needs no display: draw off screen unless a platform was chosen.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--size") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    ql::viewer::preferGStreamerBackend();
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qlviewer"));
     QStringList args = QApplication::arguments().mid(1);
-    QString screenshot;
-    const qsizetype s = args.indexOf(QStringLiteral("--screenshot"));
-    if (s >= 0 && s + 1 < args.size()) {
-        screenshot = args.at(s + 1);
-        args.remove(s, 2);
-    }
+    auto takeOption = [&args](const QString& name) {
+        const qsizetype i = args.indexOf(name);
+        if (i < 0 || i + 1 >= args.size()) return QString();
+        const QString value = args.at(i + 1);
+        args.remove(i, 2);
+        return value;
+    };
+    const QString screenshot = takeOption(QStringLiteral("--screenshot"));
+    const int fitSize = takeOption(QStringLiteral("--size")).toInt();
+
     ql::viewer::ViewerWindow form(args, QApplication::applicationDirPath());
     if (!screenshot.isEmpty()) {
-        form.setScreenshotOnLoad(screenshot);
+        form.setScreenshotOnLoad(screenshot, fitSize);
+        form.media().setEnabled(false);
         form.showMessage = [](int, const QString& text) { std::fprintf(stderr, "qlviewer: %s\n", qPrintable(text)); };
         form.chooseFile = [](const QString&) { return QString(); };
         form.terminate = [] { QCoreApplication::exit(1); };
@@ -31,6 +46,11 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "qlviewer: no page loaded within 30 seconds\n");
             QCoreApplication::exit(1);
         });
+    }
+    if (fitSize > 0) {
+        form.resize(1024, 768);
+        form.show();
+        return QApplication::exec();
     }
     // Without a window manager a maximise request does nothing, so take the screen's size first.
     if (QScreen* screen = QGuiApplication::primaryScreen()) form.setGeometry(screen->availableGeometry());

@@ -22,6 +22,7 @@
 
 #include "render/colors.h"
 #include "viewer/discovery.h"
+#include "viewer/media/animated_image.h"
 #include "render/frameview.h"
 #include "render/htmlview.h"
 #include "viewer/names.h"
@@ -152,6 +153,18 @@ void ViewerWindow::makeView()
         if (!statusTimer_->isActive() && loaded_) setStatus(view_->documentTitle());
     };
     view_->onTextLookup = [this](int id) { return uiText(id); };
+    view_->onSoundRequest = [this](const QString& tagText) { media_->playSound(tagText); };
+
+    MediaHost host;
+    host.findMember = [this](const QString& requested) { return index_.memberForName(requested); };
+    host.expandToTemp = [this](const std::string& member) { return expandToTemp(member); };
+    host.warn = [this](const QString& text) { showMessage(QMessageBox::Warning, text); };
+    host.text = [this](int id) { return uiText(id); };
+    host.busy = [](bool busy) {
+        if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+        else QApplication::restoreOverrideCursor();
+    };
+    media_ = std::make_unique<ViewerMedia>(std::move(host), this);
 }
 
 void ViewerWindow::buildToolbar()
@@ -180,6 +193,19 @@ void ViewerWindow::buildToolbar()
     connect(largerFontButton_, &QToolButton::clicked, this, [this] { changeFontSize(+1); });
     connect(findAllButton_, &QToolButton::clicked, this, &ViewerWindow::openSearchWindow);
     layoutButtons();
+
+    // The animated logo at the toolbar's right edge.
+    logo_ = makeToolbarLogo(toolbar_);
+    logo_->setCursor(Qt::PointingHandCursor);
+    logo_->onMouseUp = [this] { showAbout(); };
+    toolbar_->installEventFilter(this);
+}
+
+bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == toolbar_ && event->type() == QEvent::Resize && logo_)
+        logo_->move(toolbar_->width() - logo_->width() - 2, (toolbar_->height() - logo_->height()) / 2);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ViewerWindow::buildMenus()
@@ -314,6 +340,7 @@ void ViewerWindow::openWithDialog()
 
 bool ViewerWindow::openPublication()
 {
+    media_->closeSound();
     clientArea_->show();
     imageStream_.clear();
     // The new publication is read aside: if it cannot be read, the one shown goes on serving.
@@ -592,7 +619,24 @@ void ViewerWindow::hotSpotTargetClick(const QString& /*target*/, const QString& 
     if (url.compare(QLatin1String("findall"), Qt::CaseInsensitive) == 0) {
         handled = true;
         openSearchWindow();
+        return;
     }
+    if (openMediaLink(url)) {
+        handled = true;
+        return;
+    }
+    // The component follows the link: a navigation, which ends the background sound.
+    media_->closeSound();
+}
+
+bool ViewerWindow::openMediaLink(const QString& url)
+{
+    qsizetype cut = url.indexOf(u' ');
+    if (cut < 0) cut = url.indexOf(u'?');
+    const QString path = (cut < 0 ? url : url.left(cut)).left(255);
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QString ext = dot < 0 ? QString() : path.mid(dot).toUpper().left(5);
+    return media_->openMediaLink(ext, path, url);
 }
 
 void ViewerWindow::hotSpotCovered(const QString& /*target*/, const QString& url)
@@ -610,7 +654,9 @@ void ViewerWindow::setStatus(const QString& text)
 
 void ViewerWindow::takeScreenshot()
 {
-    const QPixmap shot = grab();
+    QPixmap shot = grab();
+    if (screenshotFit_ > 0)
+        shot = shot.scaled(screenshotFit_, screenshotFit_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     shot.save(screenshotPath_);
     close();
     QCoreApplication::quit();
@@ -660,6 +706,8 @@ bool ViewerWindow::event(QEvent* event)
 void ViewerWindow::closeEvent(QCloseEvent* event)
 {
     if (searchWindow_) searchWindow_->close();
+    media_->closeSound();
+    if (VideoWindow* video = media_->videoWindow()) video->close();
     for (const QString& f : deleteOnClose_) QFile::remove(f);
     deleteOnClose_.clear();
     tempDir_.remove();

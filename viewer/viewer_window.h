@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "viewer/fonts.h"
+#include "viewer/media/viewer_media.h"
 #include "viewer/member_index.h"
 #include "viewer/publication_loader.h"
 #include "viewer/viewer_config.h"
@@ -32,6 +33,8 @@ class HtmlView;
 }
 
 namespace ql::viewer {
+
+class AnimatedImage;
 
 class ViewerWindow : public QMainWindow {
     Q_OBJECT
@@ -76,8 +79,21 @@ public:
     QString uiText(int id) const;
 
     // After the home page of the first publication has loaded, grab the window into `path` and
-    // quit (used for screenshots without a desktop).
-    void setScreenshotOnLoad(const QString& path) { screenshotPath_ = path; }
+    // quit (used for screenshots without a desktop). fitSize > 0 scales the picture to fit a
+    // square of that many pixels (thumbnails).
+    void setScreenshotOnLoad(const QString& path, int fitSize = 0) {
+        screenshotPath_ = path;
+        screenshotFit_ = fitSize;
+    }
+
+    // Sounds and videos: background-sound tags, and the links the link handling routes here
+    // (openMediaLink with the link's extension, path and whole URL).
+    ViewerMedia& media() { return *media_; }
+    // A local link to a sound (".WAV", ".MID") or a video (".AVI"): played, and true. The path is
+    // the link up to its first blank (or "?"), the extension taken from the path's last ".".
+    bool openMediaLink(const QString& url);
+    // The toolbar's animated logo (a mouse release on it shows the about panel).
+    AnimatedImage* logo() const { return logo_; }
 
     // --- State for tests and other windows ---
     FrameView* viewer() const { return view_; }
@@ -97,6 +113,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -137,7 +154,10 @@ private:
     MemoryStream imageStream_;
     bool waitCursor_ = false;
     QString screenshotPath_;
+    int screenshotFit_ = 0;
     bool screenshotArmed_ = false;
+    std::unique_ptr<ViewerMedia> media_;
+    AnimatedImage* logo_ = nullptr;
     // Find in all pages: the open publication's search core (made on first use, its kept pages
     // released with the publication), what outlives a search window, and the window if open.
     std::shared_ptr<search::PageSearch> search_;

@@ -283,3 +283,50 @@ TEST(SearchWindow, TheMainWindowOpensANewWindowEachTime)
 
 } // namespace
 } // namespace ql::search
+
+namespace ql::search {
+namespace {
+
+// Pictures of the window for people to look at: runs only when QL_SEARCH_SCREENSHOT_PUB names a
+// publication and QL_SEARCH_SCREENSHOTS a folder for the pictures, for example under xvfb-run.
+TEST(SearchWindow, Screenshots)
+{
+    const QString pub = qEnvironmentVariable("QL_SEARCH_SCREENSHOT_PUB");
+    const QString out = qEnvironmentVariable("QL_SEARCH_SCREENSHOTS");
+    if (pub.isEmpty() || out.isEmpty()) GTEST_SKIP() << "QL_SEARCH_SCREENSHOT_PUB and QL_SEARCH_SCREENSHOTS not set";
+    const QString word = qEnvironmentVariable("QL_SEARCH_SCREENSHOT_WORD", QStringLiteral("walrus"));
+    QTemporaryDir dir;
+    viewer::ViewerWindow main({pub}, dir.path());
+    main.openTimer()->stop();
+    main.showMessage = [](int, const QString&) {};
+    main.resize(1000, 760);
+    main.show();
+    main.openDeferred();
+    QApplication::processEvents();
+    ASSERT_TRUE(main.loaded());
+    main.openSearchWindow();
+    SearchWindow* w = main.searchWindow();
+    ASSERT_TRUE(w);
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    };
+    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabs"));
+    if (w->hasIndexPage()) {
+        tabs->setCurrentIndex(0);
+        w->findChild<QLineEdit*>(QStringLiteral("keywordBox"))->setText(word.left(2));
+        settle();
+        w->grab().save(out + QStringLiteral("/search-index.png"));
+    }
+    tabs->setCurrentWidget(w->findChild<QWidget*>(QStringLiteral("findPage")));
+    w->findChild<QLineEdit*>(QStringLiteral("findBox"))->setText(word);
+    w->find();
+    settle();
+    w->grab().save(out + QStringLiteral("/search-find.png"));
+    w->next();
+    settle();
+    w->grab().save(out + QStringLiteral("/search-next.png"));
+    w->close();
+}
+
+} // namespace
+} // namespace ql::search

@@ -7,6 +7,8 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -14,6 +16,7 @@
 #include "render/frameview.h"
 #include "render/htmlview.h"
 #include "tests/viewer/sample_publications.h"
+#include "viewer/media/animated_image.h"
 #include "viewer/viewer_window.h"
 
 using namespace ql;
@@ -371,4 +374,60 @@ TEST(ViewerWindow, ShippedFontsAreRegisteredForThisProcess)
     EXPECT_TRUE(QFile::exists(h.fontDir.filePath(QStringLiteral("shipped.ttf"))));
     EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Mono")));
     EXPECT_EQ(h.form->viewerStreamRequest(QStringLiteral("shipped.ttf")), std::nullopt);
+}
+
+TEST(ViewerWindow, SoundsAndVideosComeFromThePublication)
+{
+    Harness h;
+    const QString pub = h.file("media.htz");
+    test::writePublication(pub.toStdString(),
+                           {{"\\pub\\index.htm", "<html><body><bgsound src=\"Sounds/Chime.WAV\" LOOP=infinite>"
+                                                 "<p>Listen</p></body></html>"},
+                            {"\\pub\\sounds\\chime.wav", "RIFF....WAVE"},
+                            {"\\pub\\tune.mid", "MThd"}});
+    h.start({pub});
+    ASSERT_TRUE(h.form->loaded());
+    // The page's background-sound tag played its member from the private folder.
+    EXPECT_TRUE(h.form->media().mediaPlaying());
+    const QString chime = h.form->tempFolder() + QStringLiteral("/chime.wav");
+    EXPECT_EQ(h.form->media().soundPlayer().currentFile(), chime);
+    EXPECT_TRUE(QFile::exists(chime));
+
+    EXPECT_TRUE(h.form->openMediaLink(QStringLiteral("tune.mid")));
+    EXPECT_EQ(h.form->media().soundPlayer().currentFile(), h.form->tempFolder() + QStringLiteral("/tune.mid"));
+    EXPECT_TRUE(h.form->openMediaLink(QStringLiteral("sounds/missing.wav")));
+    EXPECT_FALSE(h.form->openMediaLink(QStringLiteral("page.htm")));
+
+    // A video the publication does not hold: the warning and an empty window of the link's size.
+    EXPECT_TRUE(h.form->openMediaLink(QStringLiteral("film.avi 640 480 close")));
+    QPointer<VideoWindow> video = h.form->media().videoWindow();
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->size(), QSize(640, 501));
+    EXPECT_TRUE(h.form->openMediaLink(QStringLiteral("other.avi"))); // ignored while one is open
+    EXPECT_EQ(h.messages, (QStringList{"File SOUNDS/MISSING.WAV is not found.", "film.avi not found."}));
+
+    h.form->close();
+    EXPECT_TRUE(!video || !video->isVisible());
+    EXPECT_FALSE(QFile::exists(chime));
+}
+
+TEST(ViewerWindow, TheToolbarLogoAnimatesAndOpensTheAboutPanel)
+{
+    Harness h;
+    const QString pub = h.file("t.htz");
+    test::writePublication(pub.toStdString(), kSite);
+    h.start({pub});
+    AnimatedImage* logo = h.form->logo();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->frameCount(), 17);
+    EXPECT_EQ(logo->interval(), 170);
+    EXPECT_TRUE(logo->timerRunning());
+    auto* about = h.child<QWidget>("aboutBox");
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(about->isVisible());
+    h.form->show();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(logo, &release);
+    EXPECT_TRUE(about->isVisible());
 }

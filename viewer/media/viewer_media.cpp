@@ -19,7 +19,7 @@ std::unique_ptr<MediaDevice> realVideoDevice(QObject* output)
 ViewerMedia::ViewerMedia(MediaHost host, QWidget* windowParent, std::unique_ptr<MediaDevice> soundDevice,
                          VideoDeviceFactory videoDevices)
     : host_(std::move(host)), parent_(windowParent),
-      sound_(soundDevice ? std::move(soundDevice) : std::make_unique<QtMediaDevice>()),
+      sound_(soundDevice ? std::make_unique<SoundPlayer>(std::move(soundDevice)) : nullptr),
       videoDevices_(videoDevices ? std::move(videoDevices) : VideoDeviceFactory(realVideoDevice))
 {
 }
@@ -27,6 +27,12 @@ ViewerMedia::ViewerMedia(MediaHost host, QWidget* windowParent, std::unique_ptr<
 ViewerMedia::~ViewerMedia()
 {
     if (video_) delete video_.data();
+}
+
+SoundPlayer& ViewerMedia::soundPlayer()
+{
+    if (!sound_) sound_ = std::make_unique<SoundPlayer>(std::make_unique<QtMediaDevice>());
+    return *sound_;
 }
 
 bool ViewerMedia::openMediaLink(const QString& extension, const QString& path, const QString& url)
@@ -56,7 +62,7 @@ void ViewerMedia::playSound(const QString& text)
         }
         if (host_.busy) host_.busy(busy = true);
         const QString file = host_.expandToTemp(member);
-        if (file.isEmpty() || !sound_.play(file, request.loop)) throw std::runtime_error("not played");
+        if (file.isEmpty() || !soundPlayer().play(file, request.loop)) throw std::runtime_error("not played");
         if (host_.busy) host_.busy(busy = false);
     } catch (const std::exception&) {
         if (busy && host_.busy) host_.busy(false);
@@ -66,7 +72,7 @@ void ViewerMedia::playSound(const QString& text)
 
 void ViewerMedia::closeSound()
 {
-    sound_.close();
+    if (sound_) sound_->close();
 }
 
 void ViewerMedia::playVideo(const QString& url)

@@ -37,7 +37,8 @@ struct MediaHost {
 class ViewerMedia {
 public:
     // windowParent: the main window (the video window stays on top of it and takes its icon).
-    // The factories make the devices: the real ones by default, fakes in tests.
+    // The devices are the real ones by default (the sound device is made when the first sound
+    // plays), fakes in tests.
     ViewerMedia(MediaHost host, QWidget* windowParent, std::unique_ptr<MediaDevice> soundDevice = nullptr,
                 VideoDeviceFactory videoDevices = nullptr);
     ~ViewerMedia();
@@ -53,8 +54,9 @@ public:
     void playSound(const QString& text);
     // Stops the background sound (a navigation, another publication, closing the viewer).
     void closeSound();
-    bool mediaPlaying() const { return sound_.mediaPlaying(); }
-    SoundPlayer& soundPlayer() { return sound_; }
+    bool mediaPlaying() const { return sound_ && sound_->mediaPlaying(); }
+    // The sound player (made now if no sound has played yet).
+    SoundPlayer& soundPlayer();
 
     // Opens the video window for a video link, unless one is open already. The file is the
     // publication's member of that name, expanded into the temporary folder, or else a file on
@@ -68,7 +70,7 @@ public:
 private:
     MediaHost host_;
     QWidget* parent_;
-    SoundPlayer sound_;
+    std::unique_ptr<SoundPlayer> sound_;
     VideoDeviceFactory videoDevices_;
     QPointer<VideoWindow> video_;
     bool enabled_ = true;
