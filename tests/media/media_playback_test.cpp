@@ -3,6 +3,7 @@
 // crash; the video has no sound track, so it plays to its end everywhere.
 #include <QFile>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoSink>
@@ -119,6 +120,19 @@ TEST(MediaPlayback, AVideoLinkWithCloseShutsItsWindowAfterTheEnd)
     QPointer<VideoWindow> window = media.videoWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->size(), QSize(200, 171));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 15000)) << "the window did not close";
+    // With QL_MEDIA_SCREENSHOT_DIR set (scripts/screenshots, on a display) a picture of the
+    // window one second in.
+    const QString shots = qEnvironmentVariable("QL_MEDIA_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QTest::qWait(1000);
+        if (window && window->screen())
+            window->screen()->grabWindow(window->winId()).save(shots + QStringLiteral("/video.png"));
+    }
+    int frames = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (window) frames = window->picture()->framesShown();
+        return window.isNull();
+    }, 15000)) << "the window did not close";
+    EXPECT_GE(frames, 10); // the film has 20 pictures; the window showed them
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
 }

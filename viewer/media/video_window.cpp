@@ -11,7 +11,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 namespace ql::viewer {
 
@@ -19,6 +20,27 @@ namespace {
 constexpr int kButtonWidth = 23;
 constexpr int kThumbWidth = 9;
 } // namespace
+
+VideoPicture::VideoPicture(QWidget* parent) : QWidget(parent), sink_(new QVideoSink(this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(sink_, &QVideoSink::videoFrameChanged, this, &VideoPicture::showFrame);
+}
+
+void VideoPicture::showFrame(const QVideoFrame& frame)
+{
+    if (!frame.isValid()) return;
+    image_ = frame.toImage();
+    ++frames_;
+    update();
+}
+
+void VideoPicture::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (image_.isNull()) p.fillRect(rect(), Qt::white);
+    else p.drawImage(rect(), image_);
+}
 
 QIcon videoButtonIcon(const QString& which)
 {
@@ -52,9 +74,8 @@ VideoWindow::VideoWindow(const VideoLink& link, const VideoDeviceFactory& makeDe
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    auto* video = new QVideoWidget(this);
-    video->setObjectName(QStringLiteral("MediaPlayer1"));
-    picture_ = video;
+    picture_ = new VideoPicture(this);
+    picture_->setObjectName(QStringLiteral("MediaPlayer1"));
 
     panel_ = new QFrame(this);
     panel_->setObjectName(QStringLiteral("Panel1"));
@@ -72,11 +93,15 @@ VideoWindow::VideoWindow(const VideoLink& link, const VideoDeviceFactory& makeDe
     control_->setObjectName(QStringLiteral("control"));
     control_->setFrameShape(QFrame::Panel);
     control_->setFrameShadow(QFrame::Raised);
+    control_->setLineWidth(2);
     control_->setAutoFillBackground(true);
+    QPalette thumbColours = control_->palette();
+    thumbColours.setColor(QPalette::Window, QColor(0x9d, 0xc3, 0xe6));
+    control_->setPalette(thumbColours);
     control_->setCursor(Qt::SplitHCursor);
     control_->installEventFilter(this);
 
-    device_ = makeDevice(video);
+    device_ = makeDevice(picture_->sink());
     controller_ = std::make_unique<VideoController>(*device_, link);
 
     timer1_ = new QTimer(this);

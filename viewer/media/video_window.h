@@ -4,6 +4,7 @@
 // progress every 300 ms and the close 700 ms after the end of a video linked with "close".
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -13,10 +14,33 @@
 class QFrame;
 class QTimer;
 class QToolButton;
+class QVideoFrame;
+class QVideoSink;
 
 namespace ql::viewer {
 
-// Makes the device a video window plays through; videoOutput is the widget the picture goes to.
+// The picture of a video: the frames a video sink receives, stretched over the widget. Painted
+// in software, so it shows on every platform, off screen included.
+class VideoPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoPicture(QWidget* parent = nullptr);
+    QVideoSink* sink() const { return sink_; }
+    // Frames received so far.
+    int framesShown() const { return frames_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showFrame(const QVideoFrame& frame);
+
+    QVideoSink* sink_;
+    QImage image_;
+    int frames_ = 0;
+};
+
+// Makes the device a video window plays through; videoOutput is the video sink the picture goes to.
 using VideoDeviceFactory = std::function<std::unique_ptr<MediaDevice>(QObject* videoOutput)>;
 
 class VideoWindow : public QWidget {
@@ -36,6 +60,7 @@ public:
     QTimer* closeTimer() const { return timer2_; }
     QFrame* track() const { return slider_; }
     QFrame* thumb() const { return control_; }
+    VideoPicture* picture() const { return picture_; }
     Track trackGeometry() const;
     // The progress timer's step: caption and thumb follow the position.
     void progressStep();
@@ -55,7 +80,7 @@ private:
 
     std::unique_ptr<MediaDevice> device_;
     std::unique_ptr<VideoController> controller_;
-    QWidget* picture_ = nullptr; // the video output
+    VideoPicture* picture_ = nullptr;
     QFrame* panel_ = nullptr;
     QToolButton* playVideo_ = nullptr;
     QToolButton* stopVideo_ = nullptr;
