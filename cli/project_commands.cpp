@@ -175,9 +175,10 @@ private:
 QString settingsFileFilter() {
     const QString ini = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                         QStringLiteral("/qlauthor/ql20.ini");
-    QByteArray bytes;
-    if (QFile::exists(ini) && readWholeFile(ini, bytes)) {
-        const QByteArray f = optionValue(splitTextLines(bytes), "FILTER32");
+    // Only a regular file of at most 1 MB: a FIFO would block, a device never end.
+    std::string text;
+    if (platform::readSmallFile(QFile::encodeName(ini).toStdString(), 1024 * 1024, text)) {
+        const QByteArray f = optionValue(splitTextLines(QByteArray::fromStdString(text)), "FILTER32");
         if (!f.isEmpty()) return QString::fromUtf8(f);
     }
     return QString::fromLatin1(kDefaultFileFilter);

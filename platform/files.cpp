@@ -250,6 +250,34 @@ std::uint32_t tickCount() {
 
 void yieldProcessor() { ::sched_yield(); }
 
+bool readSmallFile(const std::string& nativePath, std::size_t maxBytes, std::string& bytes) {
+    // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    int err = 0;
+    std::string read;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = EINVAL;
+    else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) err = EFBIG;
+    while (err == 0) {
+        char buffer[65536];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) err = errno;
+        if (got <= 0) break;
+        read.append(buffer, static_cast<std::size_t>(got));
+        if (read.size() > maxBytes) err = EFBIG; // grew while being read
+    }
+    ::close(fd);
+    if (err != 0) {
+        errno = err;
+        return false;
+    }
+    bytes = std::move(read);
+    return true;
+}
+
 std::string errorText(int errnum) {
     char buf[256];
     // The GNU variant returns the message pointer; it may or may not use buf.

@@ -61,6 +61,12 @@ bool writeFileAtomically(const std::string& nativePath, const void* data, std::s
 // Flushes `tempPath` (a complete file in the target's folder) to disk and renames it over the
 // target, then flushes the folder. On failure the target is unchanged.
 bool replaceFile(const std::string& tempPath, const std::string& targetPath);
+// Reads the whole of a small regular file into `bytes`. False (errno set, `bytes` unchanged) when
+// the path names no regular file (a FIFO, a device, a folder: EINVAL), one larger than
+// `maxBytes` (EFBIG), or one that cannot be read. Never blocks on a FIFO and never reads more
+// than maxBytes + 1 bytes, so a settings file cannot hang a program or fill its memory.
+bool readSmallFile(const std::string& nativePath, std::size_t maxBytes, std::string& bytes);
+
 // Flushes an open file's data to disk.
 bool syncFile(int fd);
 

@@ -1,9 +1,12 @@
 // qlviewer: shows a compiled publication.
 //   qlviewer [--screenshot FILE [--size N]] [PUBLICATION.htz [QL]]
+//   qlviewer --print-pdf OUT.pdf PUBLICATION.htz [PAGE]
 // With --screenshot the viewer saves a picture of its window once the first page has loaded and
 // quits; messages then go to standard error instead of boxes, no dialog is shown and no sound
 // plays. --size N makes it a thumbnail that fits N x N pixels, drawn without a display (the
 // desktop's thumbnailer entry runs it so).
+// --print-pdf prints the home page (or PAGE, relative to the home page's folder) to a PDF file
+// without showing a window; exit status 0, or 1 with a message on standard error.
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
@@ -12,10 +15,32 @@
 #include <cstring>
 
 #include "viewer/media/media_device.h"
+#include "viewer/print_pdf.h"
 #include "viewer/viewer_window.h"
+
+namespace {
+
+int printPdf(const QStringList& args)
+{
+    if (args.size() < 3 || args.size() > 4) {
+        std::fprintf(stderr, "usage: qlviewer --print-pdf OUT.pdf PUBLICATION.htz [PAGE]\n");
+        return 1;
+    }
+    QString error;
+    if (!ql::viewer::printPageToPdf(args.at(1), args.at(2), args.size() == 4 ? args.at(3) : QString(), error)) {
+        std::fprintf(stderr, "qlviewer: %s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // Printing to a PDF shows no window: it needs no display.
+    const bool pdf = argc > 1 && std::strcmp(argv[1], "--print-pdf") == 0;
+    if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // A thumbnail needs no display: draw off screen unless a platform was chosen.
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--size") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -23,6 +48,7 @@ int main(int argc, char* argv[])
     ql::viewer::preferGStreamerBackend();
 
     QApplication app(argc, argv);
+    if (pdf) return printPdf(QApplication::arguments().mid(1));
     QApplication::setApplicationName(QStringLiteral("qlviewer"));
     QStringList args = QApplication::arguments().mid(1);
     auto takeOption = [&args](const QString& name) {

@@ -34,11 +34,13 @@ LoadedPublication loadPublication(MemberIndex& index, const std::string& nativeP
     LoadedPublication p;
     try {
         index.open(nativePath);
+        fonts.startPublication();
         for (const auto& [name, info] : index.listing()) {
             (void)info;
             if (endsWithTtf(name)) {
                 p.fonts.push_back(name);
-                if (fonts.install(index, name) == FontInstaller::Result::RegistrationFailed)
+                const FontInstaller::Result r = fonts.install(index, name);
+                if (r != FontInstaller::Result::Installed && r != FontInstaller::Result::AlreadyPresent)
                     p.fontMessages << FontInstaller::registrationFailureText();
             }
         }

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -13,7 +15,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
@@ -25,7 +30,11 @@
 #include "viewer/media/animated_image.h"
 #include "render/frameview.h"
 #include "render/htmlview.h"
+#include "viewer/find_dialog.h"
+#include "viewer/media/viewer_media.h"
 #include "viewer/names.h"
+#include "viewer/reader_rules.h"
+#include "viewer/zoom_window.h"
 #include "strings/viewer_texts.h"
 
 namespace ql::viewer {
@@ -39,6 +48,31 @@ constexpr int kButtonHeight = 38;
 QByteArray bytesOf(const MemoryStream& m)
 {
     return QByteArray(reinterpret_cast<const char*>(m.bytes().data()), static_cast<qsizetype>(m.bytes().size()));
+}
+
+// A toolbar or menu icon: the desktop theme's, else the one drawn for the viewer.
+QIcon viewerIcon(const char* themeName, const char* file)
+{
+    return QIcon::fromTheme(QLatin1String(themeName), QIcon(QStringLiteral(":/viewer/icons/") + QLatin1String(file)));
+}
+
+// Text safe to show in a message: control characters become visible escapes.
+QString visible(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else out += c;
+    }
+    return out;
+}
+
+// "Print preview" has no numbered text; these are its captions in the three languages.
+QString printPreviewText(const QString& language)
+{
+    if (language == QLatin1String("SP")) return QStringLiteral("&Vista preliminar...");
+    if (language == QLatin1String("DU")) return QStringLiteral("Afdruk&voorbeeld...");
+    return QStringLiteral("Print pre&view...");
 }
 
 } // namespace
@@ -62,15 +96,48 @@ ViewerWindow::ViewerWindow(const QStringList& args, const QString& exeFolder, Fo
         close();
         QCoreApplication::quit();
     };
-    printView = [this](HtmlView& view) {
-        QPrinter printer;
+    runPrintDialog = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, this);
         dialog.setMinMax(1, 9999);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        if (dialog.exec() != QDialog::Accepted) return;
-        if (printer.printRange() == QPrinter::PageRange) view.print(&printer, printer.fromPage(), printer.toPage());
-        else view.print(&printer, 1, 9999);
+        return dialog.exec() == QDialog::Accepted;
     };
+    printView = [this](HtmlView& view) {
+        QPrinter printer;
+        printer.setFromTo(0, 0);
+        if (!runPrintDialog(printer)) return;
+        const PageRange range = printPageRange(printer.printRange() != QPrinter::PageRange, printer.fromPage(), printer.toPage());
+        view.print(&printer, range.from, range.to);
+    };
+    showPrintPreview = [](QPrintPreviewDialog& dialog) { dialog.exec(); };
+    confirm = [this](int icon, const QString& text) {
+        QMessageBox box(static_cast<QMessageBox::Icon>(icon), windowTitle(), text, QMessageBox::Ok | QMessageBox::Cancel, this);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Ok;
+    };
+    askToRun = [this](const ProgramCall& call) {
+        QStringList shown;
+        for (const QString& a : call.arguments) shown << (a.contains(u' ') || a.isEmpty() ? u'"' + visible(a) + u'"' : visible(a));
+        QMessageBox box(QMessageBox::Question, windowTitle(),
+                        QStringLiteral("This page wants to start a program.\n\nProgram: %1\nArguments: %2\n\nRun it?")
+                            .arg(visible(call.program), shown.isEmpty() ? QStringLiteral("(none)") : shown.join(u' ')),
+                        QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* run = box.addButton(QStringLiteral("Run"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().constLast()));
+        box.exec();
+        return box.clickedButton() == run;
+    };
+    startProgram = [this](const ProgramCall& call) {
+        return QProcess::startDetached(call.program, call.arguments, publicationFolder());
+    };
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    showZoom = [](ZoomWindow& window) { window.exec(); };
+    playMedia = [this](const QString& extension, const QString& path, const QString& url) {
+        return media_->openMediaLink(extension, path, url);
+    };
+    beep = [] { QApplication::beep(); };
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("client"));
@@ -90,6 +157,7 @@ ViewerWindow::ViewerWindow(const QStringList& args, const QString& exeFolder, Fo
     auto* p1 = new QHBoxLayout(statusBar_);
     p1->setContentsMargins(4, 1, 4, 1);
     statusText_ = new QLabel(statusBar_);
+    statusText_->setTextFormat(Qt::PlainText);
     statusText_->setObjectName(QStringLiteral("statusText"));
     p1->addWidget(statusText_);
     layout->addWidget(toolbar_);
@@ -100,6 +168,7 @@ ViewerWindow::ViewerWindow(const QStringList& args, const QString& exeFolder, Fo
     p3->addWidget(view_);
     buildMenus();
     buildAbout();
+    buildPopupNote();
 
     setWindowTitle(QStringLiteral("QLViewer 2.23"));
     move(0, 0);
@@ -132,6 +201,7 @@ ViewerWindow::ViewerWindow(const QStringList& args, const QString& exeFolder, Fo
 
 ViewerWindow::~ViewerWindow()
 {
+    QApplication::instance()->removeEventFilter(this);
     if (waitCursor_) QApplication::restoreOverrideCursor();
 }
 
@@ -152,6 +222,11 @@ void ViewerWindow::makeView()
     view_->onMouseMove = [this](QWidget*, Qt::KeyboardModifiers, QPoint) {
         if (!statusTimer_->isActive() && loaded_) setStatus(view_->documentTitle());
     };
+    view_->onMouseUp = [this](QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+        if (!popupJustShown_) hidePopupNote();
+        updateCopyEnabled();
+    };
+    view_->onFrameSetLoaded = [this](const QString&, const QString&) { history_.setNestedFrameSet(); };
     view_->onTextLookup = [this](int id) { return uiText(id); };
     view_->onSoundRequest = [this](const QString& tagText) { media_->playSound(tagText); };
 
@@ -186,11 +261,26 @@ void ViewerWindow::buildToolbar()
     make(printButton_, "printButton");
     make(smallerFontButton_, "smallerFontButton");
     make(largerFontButton_, "largerFontButton");
+    const struct {
+        QToolButton* button;
+        const char* theme;
+        const char* file;
+    } icons[] = {{homeButton_, "go-home", "home.svg"},           {backButton_, "go-previous", "back.svg"},
+                 {findButton_, "edit-find", "find.svg"},         {findAllButton_, "system-search", "find-all.svg"},
+                 {printButton_, "document-print", "print.svg"},  {smallerFontButton_, "format-font-size-less", "font-smaller.svg"},
+                 {largerFontButton_, "format-font-size-more", "font-larger.svg"}};
+    for (const auto& i : icons) {
+        i.button->setIcon(viewerIcon(i.theme, i.file));
+        i.button->setIconSize(QSize(20, 20));
+        i.button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    }
     homeButton_->move(2, kButtonTop);
     connect(homeButton_, &QToolButton::clicked, this, &ViewerWindow::goHome);
-    connect(backButton_, &QToolButton::clicked, this, &ViewerWindow::backClicked);
-    connect(smallerFontButton_, &QToolButton::clicked, this, [this] { changeFontSize(-1); });
-    connect(largerFontButton_, &QToolButton::clicked, this, [this] { changeFontSize(+1); });
+    connect(backButton_, &QToolButton::clicked, this, &ViewerWindow::back);
+    connect(findButton_, &QToolButton::clicked, this, &ViewerWindow::showFind);
+    connect(printButton_, &QToolButton::clicked, this, &ViewerWindow::printActiveFrame);
+    connect(smallerFontButton_, &QToolButton::clicked, this, [this] { changeFontSize(QStringLiteral("FontMBtn")); });
+    connect(largerFontButton_, &QToolButton::clicked, this, [this] { changeFontSize(QStringLiteral("FontPbtn")); });
     connect(findAllButton_, &QToolButton::clicked, this, &ViewerWindow::openSearchWindow);
     layoutButtons();
 
@@ -201,12 +291,6 @@ void ViewerWindow::buildToolbar()
     toolbar_->installEventFilter(this);
 }
 
-bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == toolbar_ && event->type() == QEvent::Resize && logo_)
-        logo_->move(toolbar_->width() - logo_->width() - 2, (toolbar_->height() - logo_->height()) / 2);
-    return QMainWindow::eventFilter(watched, event);
-}
 
 void ViewerWindow::buildMenus()
 {
@@ -221,53 +305,94 @@ void ViewerWindow::buildMenus()
     };
     menu(fileMenu_, "fileMenu");
     action(fileMenu_, openAction_, "openAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    openAction_->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
     action(fileMenu_, printAction_, "printAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    action(fileMenu_, exitAction_, "exitAction");
+    printAction_->setIcon(viewerIcon("document-print", "print.svg"));
+    action(fileMenu_, printPreviewAction_, "printPreviewAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    printPreviewAction_->setIcon(viewerIcon("document-print-preview", "print-preview.svg"));
+    fileMenu_->addSeparator();
+    action(fileMenu_, exitAction_, "exitAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exitAction_->setIcon(QIcon::fromTheme(QStringLiteral("application-exit")));
     connect(openAction_, &QAction::triggered, this, &ViewerWindow::openWithDialog);
+    connect(printAction_, &QAction::triggered, this, &ViewerWindow::printActiveFrame);
+    connect(printPreviewAction_, &QAction::triggered, this, &ViewerWindow::printPreview);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
 
     menu(editMenu_, "editMenu");
     action(editMenu_, findAction_, "findAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    action(editMenu_, findAllAction_, "findAllAction");
+    findAction_->setIcon(viewerIcon("edit-find", "find.svg"));
+    action(editMenu_, findAllAction_, "findAllAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    findAllAction_->setIcon(viewerIcon("system-search", "find-all.svg"));
+    connect(findAction_, &QAction::triggered, this, &ViewerWindow::showFind);
     connect(findAllAction_, &QAction::triggered, this, &ViewerWindow::openSearchWindow);
     action(editMenu_, copyAction_, "copyAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    copyAction_->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
     copySeparator_ = editMenu_->addSeparator();
     copySeparator_->setObjectName(QStringLiteral("copySeparator"));
-    action(editMenu_, selectAllAction_, "selectAllAction");
-    connect(editMenu_, &QMenu::aboutToShow, this, [this] { copyAction_->setEnabled(view_->selectionLength() > 0); });
-    connect(copyAction_, &QAction::triggered, this, [this] { view_->copyToClipboard(); });
-    connect(selectAllAction_, &QAction::triggered, this, [this] { view_->selectAll(); });
+    action(editMenu_, selectAllAction_, "selectAllAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    selectAllAction_->setIcon(QIcon::fromTheme(QStringLiteral("edit-select-all")));
+    connect(editMenu_, &QMenu::aboutToShow, this, &ViewerWindow::updateCopyEnabled);
+    connect(copyAction_, &QAction::triggered, this, &ViewerWindow::copySelection);
+    connect(selectAllAction_, &QAction::triggered, this, &ViewerWindow::selectAll);
 
     menu(navigateMenu_, "navigateMenu");
-    action(navigateMenu_, goHomeAction_, "goHomeAction");
-    action(navigateMenu_, goBackAction_, "goBackAction");
+    action(navigateMenu_, goHomeAction_, "goHomeAction")->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
+    goHomeAction_->setIcon(viewerIcon("go-home", "home.svg"));
+    action(navigateMenu_, goBackAction_, "goBackAction")->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    goBackAction_->setIcon(viewerIcon("go-previous", "back.svg"));
     connect(goHomeAction_, &QAction::triggered, this, &ViewerWindow::goHome);
-    connect(goBackAction_, &QAction::triggered, this, [this] { view_->goBack(); });
+    connect(goBackAction_, &QAction::triggered, this, &ViewerWindow::goBackInView);
 
     menu(optionsMenu_, "optionsMenu");
     action(optionsMenu_, showImagesAction_, "showImagesAction")->setCheckable(true);
     showImagesAction_->setChecked(view_->viewImages());
-    connect(showImagesAction_, &QAction::toggled, this, [this](bool on) { view_->setViewImages(on); view_->reload(); });
+    connect(showImagesAction_, &QAction::toggled, this, [this](bool on) {
+        view_->setViewImages(on);
+        view_->reload();
+    });
     fontSizeMenu_ = optionsMenu_->addMenu(QString());
     fontSizeMenu_->setObjectName(QStringLiteral("fontSizeMenu"));
     action(fontSizeMenu_, largerFontAction_, "largerFontAction")->setShortcut(QKeySequence(Qt::Key_F4));
+    largerFontAction_->setIcon(viewerIcon("format-font-size-more", "font-larger.svg"));
     action(fontSizeMenu_, smallerFontAction_, "smallerFontAction")->setShortcut(QKeySequence(Qt::Key_F3));
-    connect(largerFontAction_, &QAction::triggered, this, [this] { changeFontSize(+1); });
-    connect(smallerFontAction_, &QAction::triggered, this, [this] { changeFontSize(-1); });
+    smallerFontAction_->setIcon(viewerIcon("format-font-size-less", "font-smaller.svg"));
+    connect(largerFontAction_, &QAction::triggered, this, [this] { changeFontSize(QStringLiteral("FontP1")); });
+    connect(smallerFontAction_, &QAction::triggered, this, [this] { changeFontSize(QStringLiteral("FontM1")); });
 
     menu(helpMenu_, "helpMenu");
-    action(helpMenu_, helpIndexAction_, "helpIndexAction");
+    action(helpMenu_, helpIndexAction_, "helpIndexAction")->setShortcut(QKeySequence(Qt::Key_F1));
+    helpIndexAction_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
     action(helpMenu_, aboutAction_, "aboutAction");
+    aboutAction_->setIcon(QIcon::fromTheme(QStringLiteral("help-about")));
     connect(aboutAction_, &QAction::triggered, this, &ViewerWindow::showAbout);
-    connect(helpIndexAction_, &QAction::triggered, this, [this] {
-        for (const std::string& n : index_.servedNames()) {
-            const std::string part = memberFileNamePart(n);
-            if (part == "help.htm" || part == "help.html") {
-                view_->loadFromFile(QString::fromStdString(part));
-                return;
-            }
-        }
-    });
+    connect(helpIndexAction_, &QAction::triggered, this, &ViewerWindow::showHelpIndex);
+}
+
+void ViewerWindow::buildPopupNote()
+{
+    // A yellow note with a single border; its label wraps words and grows in height.
+    popup_ = new QFrame(this);
+    popup_->setObjectName(QStringLiteral("popupNote"));
+    popup_->setFrameShape(QFrame::Box);
+    popup_->setLineWidth(1);
+    popup_->setAutoFillBackground(true);
+    QPalette pal = popup_->palette();
+    pal.setColor(QPalette::Window, QColor(255, 255, 225));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    popup_->setPalette(pal);
+    popup_->setCursor(Qt::PointingHandCursor);
+    popupText_ = new QLabel(popup_);
+    popupText_->setObjectName(QStringLiteral("popupText"));
+    popupText_->setTextFormat(Qt::PlainText);
+    popupText_->setWordWrap(true);
+    QFont f = popupText_->font();
+    f.setBold(true);
+    f.setPixelSize(11);
+    popupText_->setFont(f);
+    popupText_->setPalette(pal);
+    popup_->installEventFilter(this);
+    popupText_->installEventFilter(this);
+    popup_->hide();
 }
 
 void ViewerWindow::buildAbout()
@@ -358,14 +483,17 @@ bool ViewerWindow::openPublication()
         if (openCount_ == 0) openWithDialog();
         return false;
     }
-    // The search window and the kept pages belong to the publication that is closing.
+    // The search window, the kept pages and the answers about programs belong to the publication
+    // that is closing.
     if (searchWindow_) searchWindow_->close();
     search_.reset();
+    programs_.clear();
     index_ = std::move(loadedIndex);
     pub_ = std::move(loadedPub);
     for (const QString& m : pub_.fontMessages) showMessage(QMessageBox::Information, m);
     applyPublication();
     if (!screenshotPath_.isEmpty()) screenshotArmed_ = true;
+    history_.record(QString(), fileNamePart(pub_.options.home));
     view_->loadFromFile(fileNamePart(pub_.options.home));
     return true;
 }
@@ -408,6 +536,7 @@ void ViewerWindow::applyTexts()
     fileMenu_->setTitle(uiText(8));
     openAction_->setText(uiText(9));
     printAction_->setText(uiText(10));
+    printPreviewAction_->setText(printPreviewText(language_));
     exitAction_->setText(uiText(11));
     editMenu_->setTitle(uiText(12));
     findAction_->setText(uiText(13));
@@ -475,6 +604,7 @@ void ViewerWindow::configureCommands()
     helpIndexAction_->setVisible(hasHelpPage(index_) || QFileInfo::exists(hlp));
     openAction_->setVisible(o.openButton);
     printAction_->setVisible(o.printButton);
+    printPreviewAction_->setVisible(o.printButton);
     printButton_->setVisible(o.printButton);
     smallerFontButton_->move(o.printButton ? printButton_->x() + printButton_->width() : printButton_->x(), kButtonTop);
     largerFontButton_->move(smallerFontButton_->x() + smallerFontButton_->width(), kButtonTop);
@@ -531,7 +661,7 @@ QString ViewerWindow::expandToTemp(const std::string& memberName)
 void ViewerWindow::processingChanged(bool busy)
 {
     QWidget* buttons[] = {findButton_, findAllButton_, largerFontButton_, smallerFontButton_, printButton_};
-    QAction* actions[] = {printAction_, findAction_, findAllAction_, selectAllAction_};
+    QAction* actions[] = {printAction_, printPreviewAction_, findAction_, findAllAction_, selectAllAction_};
     if (busy) {
         backButton_->setEnabled(false);
         for (QWidget* b : buttons) b->setEnabled(false);
@@ -539,7 +669,7 @@ void ViewerWindow::processingChanged(bool busy)
         openAction_->setEnabled(false);
         return;
     }
-    backButton_->setEnabled(loaded_ && view_->historyCount() - 1 > view_->historyIndex());
+    backButton_->setEnabled(history_.canGoBack());
     for (QWidget* b : buttons) b->setEnabled(loaded_);
     for (QAction* a : actions) a->setEnabled(loaded_);
     homeButton_->setEnabled(loaded_);
@@ -555,22 +685,323 @@ void ViewerWindow::processingChanged(bool busy)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
 void ViewerWindow::goHome()
 {
     view_->loadFromFile(pub_.options.publicationDir + fileNamePart(pub_.options.home));
 }
 
-void ViewerWindow::backClicked()
+void ViewerWindow::back()
 {
-    if (!view_->goBack()) QApplication::beep();
+    const NavigationHistory::BackStep step = history_.back(view_->historyCount() - 1 > view_->historyIndex());
+    switch (step.kind) {
+    case NavigationHistory::BackStep::Nothing:
+        beep();
+        break;
+    case NavigationHistory::BackStep::ComponentBack:
+        view_->goBack();
+        break;
+    case NavigationHistory::BackStep::Load:
+        view_->loadTargetFromFile(step.page, step.target);
+        break;
+    }
+    backButton_->setEnabled(history_.canGoBack());
 }
 
-void ViewerWindow::changeFontSize(int step)
+void ViewerWindow::goBackInView()
 {
-    const int size = view_->defFontSize() + step;
-    if (size < 7 || size > 30) QApplication::beep();
-    else view_->setDefFontSize(size);
+    view_->goBack();
+}
+
+void ViewerWindow::recordNavigation(const QString& target, const QString& url)
+{
+    media_->closeSound();
+    history_.record(target, url);
+}
+
+QString ViewerWindow::publicationFolder() const
+{
+    return index_.archivePath().empty() ? QString() : QFileInfo(QString::fromStdString(index_.archivePath())).absolutePath();
+}
+
+bool ViewerWindow::followLink(const QString& target, const QString& url)
+{
+    hidePopupNote();
+    CommandSwitches switches;
+    switches.printButton = pub_.options.printButton;
+    switches.openButton = pub_.options.openButton;
+    const QString folder = publicationFolder();
+    const LinkAction link =
+        classifyLink(target, url, switches, [&folder](const QString& path) { return isExecutableFile(path, folder); });
+    switch (link.kind) {
+    case LinkKind::WebAddress:
+        openUrl(QUrl(url.trimmed()));
+        return true;
+    case LinkKind::OtherScheme:
+        setStatus(url);
+        return true;
+    case LinkKind::Command:
+        // Commands may close the window or open dialogs: run them once the click is over.
+        QTimer::singleShot(0, this, [this, word = link.command] { runCommand(word); });
+        return true;
+    case LinkKind::ZoomPicture:
+        QTimer::singleShot(0, this, [this, url, suffix = link.zoomSuffix] { openZoom(url, suffix); });
+        return true;
+    case LinkKind::Sound:
+    case LinkKind::Video:
+        playMedia(link.extension, link.path, url);
+        return true;
+    case LinkKind::HelpFile: {
+        const QString file = resolveLinkedFile(link.path, folder);
+        if (!file.isEmpty()) openUrl(QUrl::fromLocalFile(file));
+        return true;
+    }
+    case LinkKind::Publication: {
+        const QString file = resolveLinkedFile(link.path, folder);
+        if (!file.isEmpty()) {
+            QTimer::singleShot(0, this, [this, file] {
+                dialogFileName_ = file;
+                openPublication();
+            });
+        }
+        return true;
+    }
+    case LinkKind::Program:
+        QTimer::singleShot(0, this, [this, link] { runProgramLink(link); });
+        return true;
+    case LinkKind::PopupNote:
+        showPopupNote(url, QCursor::pos());
+        return true;
+    case LinkKind::Document:
+        openDocument(link);
+        return true;
+    case LinkKind::Page:
+        break;
+    }
+    recordNavigation(target, url);
+    return false;
+}
+
+void ViewerWindow::runCommand(CommandWord word)
+{
+    switch (word) {
+    case CommandWord::None:
+        break;
+    case CommandWord::Close:
+        terminate();
+        break;
+    case CommandWord::Print:
+        printActiveFrame();
+        break;
+    case CommandWord::Open:
+        openWithDialog();
+        break;
+    case CommandWord::FontLarger:
+        changeFontSize(QStringLiteral("FontPBtn"));
+        break;
+    case CommandWord::FontSmaller:
+        changeFontSize(QStringLiteral("FontMBtn"));
+        break;
+    case CommandWord::Find:
+        showFind();
+        break;
+    case CommandWord::FindAll:
+        openSearchWindow();
+        break;
+    case CommandWord::Back:
+        goBackInView();
+        break;
+    case CommandWord::About:
+        showAbout();
+        break;
+    }
+}
+
+void ViewerWindow::runProgramLink(const LinkAction& link)
+{
+    // A program that is not there does nothing visible.
+    const std::optional<ProgramCall> call = resolveProgramLink(link.path, link.parameters, publicationFolder());
+    if (!call) return;
+    switch (programs_.answer(call->program)) {
+    case ProgramPermissions::Answer::Refuse:
+        return;
+    case ProgramPermissions::Answer::NotAsked: {
+        const bool run = askToRun(*call);
+        programs_.remember(call->program, run);
+        if (!run) return;
+        break;
+    }
+    case ProgramPermissions::Answer::Run:
+        break;
+    }
+    startProgram(*call);
+}
+
+void ViewerWindow::openDocument(const LinkAction& link)
+{
+    // A file beside the publication, else a member of the publication expanded for the desktop.
+    // A desktop entry could start a program, so those are left alone.
+    if (link.path.isEmpty() || link.extension == QLatin1String(".DESK")) return;
+    QString file = resolveLinkedFile(link.path, publicationFolder());
+    if (file.isEmpty()) {
+        const std::string member = index_.memberForName(link.path);
+        if (!member.empty()) file = expandToTemp(member);
+    }
+    if (!file.isEmpty()) openUrl(QUrl::fromLocalFile(file));
+}
+
+void ViewerWindow::showPopupNote(const QString& url, QPoint globalPos)
+{
+    const int width = popupLabelWidth(url);
+    popupText_->setText(url.left(url.size() - 4));
+    const QSize label(width, popupText_->heightForWidth(width));
+    const PopupPlacement place = placePopupNote(globalPos, frameGeometry().topLeft(), label, size(), !pub_.options.blind);
+    popupText_->setGeometry(3, 3, label.width(), label.height());
+    popup_->setGeometry(QRect(place.position, place.panelSize));
+    popup_->show();
+    popup_->raise();
+    // The mouse-up of the click that showed the note must not hide it again.
+    popupJustShown_ = true;
+    QTimer::singleShot(0, this, [this] { popupJustShown_ = false; });
+    QApplication::instance()->installEventFilter(this);
+}
+
+void ViewerWindow::hidePopupNote()
+{
+    if (popup_->isHidden()) return;
+    popup_->hide();
+    QApplication::instance()->removeEventFilter(this);
+}
+
+void ViewerWindow::openZoom(const QString& url, const QString& suffix)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ZoomWindow window(uiText(101), [this](const QString& name) { return viewerImageRequest(name); }, this);
+    const QSize screenSize = screen() ? screen()->size() : QSize(1024, 768);
+    window.showPicture(lookupKey(url), suffix != QLatin1String("100"), screenSize);
+    QApplication::restoreOverrideCursor();
+    showZoom(window);
+}
+
+bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == toolbar_ && event->type() == QEvent::Resize && logo_)
+        logo_->move(toolbar_->width() - logo_->width() - 2, (toolbar_->height() - logo_->height()) / 2);
+    // While the popup note is shown: any key released, or a mouse-up on the note, hides it.
+    if (popup_ && !popup_->isHidden()) {
+        if (event->type() == QEvent::KeyRelease) hidePopupNote();
+        else if (event->type() == QEvent::MouseButtonRelease && (watched == popup_ || watched == popupText_) && !popupJustShown_)
+            hidePopupNote();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void ViewerWindow::printActiveFrame()
+{
+    HtmlView* active = view_->activeView();
+    if (!active) {
+        showMessage(QMessageBox::Information, uiText(66));
+        return;
+    }
+    if (confirm(QMessageBox::Question, uiText(2) + active->documentTitle() + QStringLiteral("?"))) printView(*active);
+    update();
+}
+
+void ViewerWindow::printPreview()
+{
+    HtmlView* active = view_->activeView();
+    if (!active) {
+        showMessage(QMessageBox::Information, uiText(66));
+        return;
+    }
+    QPrintPreviewDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("printPreview"));
+    dialog.setWindowTitle(active->documentTitle());
+    QPointer<HtmlView> target = active;
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [target](QPrinter* printer) {
+        if (target) target->print(printer, 1, 9999);
+    });
+    showPrintPreview(dialog);
+}
+
+void ViewerWindow::updateCopyEnabled()
+{
+    copyAction_->setEnabled(view_->selectionLength() > 0);
+}
+
+void ViewerWindow::copySelection()
+{
+    const int length = view_->selectionLength();
+    if (length <= 0) return;
+    if (copyNeedsWarning(length) && !confirm(QMessageBox::Warning, uiText(4))) return;
+    // The warning promises a shortened copy: the first 32000 characters go to the clipboard.
+    view_->copyToClipboard(copyNeedsWarning(length) ? kCopyWarningLength - 1 : -1);
+    update();
+}
+
+void ViewerWindow::selectAll()
+{
+    view_->selectAll();
+    updateCopyEnabled();
+}
+
+void ViewerWindow::showFind()
+{
+    firstSearch_ = true;
+    if (!findDialog_) {
+        findDialog_ = new FindDialog(this);
+        findDialog_->onFindNext = [this] { findNext(); };
+    }
+    findDialog_->setTexts(uiText(32), uiText(77), uiText(78), uiText(48), uiText(59));
+    findDialog_->show();
+    findDialog_->raise();
+    findDialog_->activateWindow();
+}
+
+void ViewerWindow::findNext()
+{
+    if (!findDialog_) return;
+    const bool found = view_->findNext(findDialog_->text(), findDialog_->matchCase());
+    if (!found) showMessage(QMessageBox::Information, uiText(findFailureText(firstSearch_)));
+    firstSearch_ = false;
+    update();
+}
+
+void ViewerWindow::changeFontSize(const QString& sender)
+{
+    const std::optional<int> size = steppedFontSize(view_->defFontSize(), fontStepFor(sender));
+    if (size) view_->setDefFontSize(*size);
+    else beep();
     view_->reload();
+}
+
+void ViewerWindow::showHelpIndex()
+{
+    // A help file beside the home page's name, else the publication's own help page.
+    const QString home = fileNamePart(pub_.options.home);
+    const qsizetype dot = home.indexOf(u'.');
+    const QString hlp = (dot < 0 ? home : home.left(dot + 1)) + QStringLiteral("hlp");
+    for (const QString& folder : {QDir::currentPath(), publicationFolder()}) {
+        const QString file = resolveLinkedFile(hlp, folder);
+        if (!file.isEmpty()) {
+            openUrl(QUrl::fromLocalFile(file));
+            return;
+        }
+    }
+    for (const std::string& n : index_.servedNames()) {
+        const std::string part = memberFileNamePart(n);
+        if (part == "help.htm" || part == "help.html") {
+            const QString page = QString::fromStdString(part);
+            recordNavigation(QString(), page);
+            view_->loadFromFile(page);
+            return;
+        }
+    }
 }
 
 void ViewerWindow::showAbout()
@@ -592,58 +1023,22 @@ void ViewerWindow::resizeEvent(QResizeEvent* event)
     if (aboutBox_) centreAbout();
 }
 
-void ViewerWindow::hotSpotTargetClick(const QString& /*target*/, const QString& url, bool& handled)
+void ViewerWindow::hotSpotTargetClick(const QString& target, const QString& url, bool& handled)
 {
-    // Internet addresses go to the desktop; every other link is followed by the component.
-    const qsizetype colon = url.indexOf(u':');
-    if (colon >= 2 && !url.toUpper().contains(QLatin1String("FILE:"))) {
-        const QString t = url.trimmed();
-        const QString lower = t.toLower();
-        if (lower.startsWith(QLatin1String("http")) || lower.startsWith(QLatin1String("mailto")))
-            QDesktopServices::openUrl(QUrl(t));
-        else
-            setStatus(url);
-        handled = true;
-        return;
-    }
-    if (url.compare(QLatin1String("close"), Qt::CaseInsensitive) == 0) {
-        handled = true;
-        close();
-        return;
-    }
-    if (url.compare(QLatin1String("about"), Qt::CaseInsensitive) == 0) {
-        handled = true;
-        showAbout();
-        return;
-    }
-    if (url.compare(QLatin1String("findall"), Qt::CaseInsensitive) == 0) {
-        handled = true;
-        openSearchWindow();
-        return;
-    }
-    if (openMediaLink(url)) {
-        handled = true;
-        return;
-    }
-    // The component follows the link: a navigation, which ends the background sound.
-    media_->closeSound();
+    handled = followLink(target, url);
 }
 
 bool ViewerWindow::openMediaLink(const QString& url)
 {
-    qsizetype cut = url.indexOf(u' ');
-    if (cut < 0) cut = url.indexOf(u'?');
-    const QString path = (cut < 0 ? url : url.left(cut)).left(255);
-    const qsizetype dot = path.lastIndexOf(u'.');
-    const QString ext = dot < 0 ? QString() : path.mid(dot).toUpper().left(5);
-    return media_->openMediaLink(ext, path, url);
+    const LinkAction link = classifyLink(QString(), url, CommandSwitches());
+    if (link.kind != LinkKind::Sound && link.kind != LinkKind::Video) return false;
+    return media_->openMediaLink(link.extension, link.path, url);
 }
 
 void ViewerWindow::hotSpotCovered(const QString& /*target*/, const QString& url)
 {
     if (!pub_.options.showUrl) return;
-    const qsizetype hash = url.indexOf(u'#');
-    setStatus(url.contains(QLatin1String("#*")) || hash < 0 ? url : url.mid(hash + 1));
+    setStatus(hoverStatusText(url));
     statusTimer_->start();
 }
 
@@ -699,7 +1094,10 @@ void ViewerWindow::openSearchWindow()
 bool ViewerWindow::event(QEvent* event)
 {
     // The search window stays in front of the main window while it is open.
-    if (event->type() == QEvent::WindowActivate && searchWindow_ && searchWindow_->isVisible()) searchWindow_->raise();
+    if (event->type() == QEvent::WindowActivate) {
+        if (searchWindow_ && searchWindow_->isVisible()) searchWindow_->raise();
+        if (aboutBox_ && aboutBox_->isVisible()) aboutBox_->raise();
+    }
     return QMainWindow::event(event);
 }
 

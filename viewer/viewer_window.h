@@ -15,8 +15,11 @@
 #include <optional>
 
 #include "viewer/fonts.h"
+#include "viewer/links.h"
 #include "viewer/media/viewer_media.h"
 #include "viewer/member_index.h"
+#include "viewer/navigation_history.h"
+#include "viewer/program_links.h"
 #include "viewer/publication_loader.h"
 #include "viewer/viewer_config.h"
 #include "viewer/search/search_window.h"
@@ -25,7 +28,10 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QPrinter;
+class QPrintPreviewDialog;
 class QToolButton;
+class QUrl;
 
 namespace ql {
 class FrameView;
@@ -35,6 +41,8 @@ class HtmlView;
 namespace ql::viewer {
 
 class AnimatedImage;
+class FindDialog;
+class ZoomWindow;
 
 class ViewerWindow : public QMainWindow {
     Q_OBJECT
@@ -53,8 +61,27 @@ public:
     // Ends the application (cancelling the very first open dialog).
     std::function<void()> terminate;
     // Runs the print dialog and prints the chosen pages of `view` (pages 1 to 9999 when no range
-    // was chosen). Used by the search window's Print.
+    // was chosen). Used by Print and by the search window's Print.
     std::function<void(HtmlView& view)> printView;
+    // Runs Qt's print dialog on `printer` (pages 1 to 9999, page range allowed); true when the
+    // reader confirmed it. Used by the default printView.
+    std::function<bool(QPrinter& printer)> runPrintDialog;
+    // Shows the print preview dialog (modal).
+    std::function<void(QPrintPreviewDialog& dialog)> showPrintPreview;
+    // A question with OK and Cancel of the given kind; true for OK.
+    std::function<bool(int icon, const QString& text)> confirm;
+    // Asks whether a program link may start its program ("Run" / "Cancel"); true for Run.
+    std::function<bool(const ProgramCall& call)> askToRun;
+    // Starts a program without a shell and without waiting; false when it could not start.
+    std::function<bool(const ProgramCall& call)> startProgram;
+    // Opens an address or a document through the desktop.
+    std::function<bool(const QUrl& url)> openUrl;
+    // Shows the zoom window (modal).
+    std::function<void(ZoomWindow& window)> showZoom;
+    // A sound or video link: extension (upper case), path and the whole link; true when taken.
+    std::function<bool(const QString& extension, const QString& path, const QString& url)> playMedia;
+    // The warning beep (font size at its limits, Back with nothing to go back to).
+    std::function<void()> beep;
 
     // --- Operations ---
     void openDeferred();          // the deferred open
@@ -74,6 +101,39 @@ public:
     // button, Edit > Find in all pages and the "findall" link).
     void openSearchWindow();
     search::SearchWindow* searchWindow() const { return searchWindow_; }
+
+    // --- Links ---
+    // A link was clicked in frame `target`: classifies it and does what it says. Returns
+    // whether it was handled; when not, the navigation was recorded and the component follows
+    // the link. Windows and questions a link opens are shown after this returns.
+    bool followLink(const QString& target, const QString& url);
+    // Back button: one step back in the viewer's history (a beep when there is none).
+    void back();
+    // Go Back menu and the "back" command: one step back in the component's own history.
+    void goBackInView();
+    void goHome();
+    // The popup note for a ".POP" link clicked with the mouse at `globalPos`.
+    void showPopupNote(const QString& url, QPoint globalPos);
+    void hidePopupNote();
+    QFrame* popupNote() const { return popup_; }
+    // The zoom window for a picture link (`suffix` "100": natural size, else fitted).
+    void openZoom(const QString& url, const QString& suffix);
+    const NavigationHistory& history() const { return history_; }
+    const ProgramPermissions& programPermissions() const { return programs_; }
+
+    // --- Commands ---
+    void printActiveFrame();  // File, Print; the Print button; the "print" command
+    void printPreview();      // File, Print preview
+    void copySelection();     // Edit, Copy
+    void selectAll();         // Edit, Select All
+    void showFind();          // Edit, Find; the Find button; the "find" command
+    void findNext();          // the find dialog's Find Next
+    FindDialog* findDialog() const { return findDialog_; }
+    // One size larger or smaller: sender is "FontMBtn" or "FontM1" for smaller, anything else
+    // for larger. Sizes stay within 7..30 (a beep otherwise); the pages are reloaded either way.
+    void changeFontSize(const QString& sender);
+    void showHelpIndex();     // Help, Help index
+    void showAbout();
 
     // The interface text `id` in the current language.
     QString uiText(int id) const;
@@ -121,6 +181,7 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildAbout();
+    void buildPopupNote();
     void applyPublication();
     void applyTexts();
     void layoutButtons();
@@ -129,12 +190,13 @@ private:
     void configureCommands();
     void applyColors();
     void processingChanged(bool busy);
-    void goHome();
-    void backClicked();
-    // One point larger (+1) or smaller (-1), within 7..30 points (a beep otherwise).
-    void changeFontSize(int step);
-    void showAbout();
     void centreAbout();
+    void runCommand(CommandWord word);
+    void runProgramLink(const LinkAction& link);
+    void openDocument(const LinkAction& link);
+    void recordNavigation(const QString& target, const QString& url);
+    QString publicationFolder() const;
+    void updateCopyEnabled();
     void hotSpotTargetClick(const QString& target, const QString& url, bool& handled);
     void hotSpotCovered(const QString& target, const QString& url);
     void setStatus(const QString& text);
@@ -163,6 +225,10 @@ private:
     std::shared_ptr<search::PageSearch> search_;
     std::shared_ptr<search::SearchState> searchState_ = std::make_shared<search::SearchState>();
     QPointer<search::SearchWindow> searchWindow_;
+    NavigationHistory history_;
+    ProgramPermissions programs_;
+    bool firstSearch_ = false;
+    bool popupJustShown_ = false;
 
     // Widgets.
     FrameView* view_ = nullptr;
@@ -171,6 +237,9 @@ private:
     QWidget* toolbar_ = nullptr;  // toolbar
     QWidget* clientArea_ = nullptr;  // client area
     QFrame* aboutBox_ = nullptr;
+    QFrame* popup_ = nullptr;
+    QLabel* popupText_ = nullptr;
+    FindDialog* findDialog_ = nullptr;
     QLabel* aboutTitle_ = nullptr;
     QToolButton *homeButton_ = nullptr, *backButton_ = nullptr, *findButton_ = nullptr, *findAllButton_ = nullptr,
                 *printButton_ = nullptr, *smallerFontButton_ = nullptr, *largerFontButton_ = nullptr;
@@ -178,7 +247,8 @@ private:
           *fontSizeMenu_ = nullptr;
     QAction *openAction_ = nullptr, *printAction_ = nullptr, *exitAction_ = nullptr, *findAction_ = nullptr, *findAllAction_ = nullptr,
             *copyAction_ = nullptr, *copySeparator_ = nullptr, *selectAllAction_ = nullptr, *goHomeAction_ = nullptr, *goBackAction_ = nullptr,
-            *showImagesAction_ = nullptr, *largerFontAction_ = nullptr, *smallerFontAction_ = nullptr, *helpIndexAction_ = nullptr, *aboutAction_ = nullptr;
+            *showImagesAction_ = nullptr, *largerFontAction_ = nullptr, *smallerFontAction_ = nullptr, *helpIndexAction_ = nullptr, *aboutAction_ = nullptr,
+            *printPreviewAction_ = nullptr;
     QTimer* openTimer_ = nullptr;
     QTimer* statusTimer_ = nullptr;
 };

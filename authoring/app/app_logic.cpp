@@ -1,6 +1,7 @@
 #include "authoring/app/app_logic.h"
 
 #include "authoring/project/file_tree.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,15 +99,17 @@ QString settingsFilePath()
 
 bool readSettingsFile(const QString& path, AuthorSettings& settings, QString* error)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file of a sensible size: a FIFO would block the program before its window
+    // shows, a device such as /dev/zero would never end.
+    std::string bytes;
+    if (!ql::platform::readSmallFile(QFile::encodeName(path).toStdString(), kSettingsFileLimit, bytes)) {
         if (error)
-            *error = file.errorString();
+            *error = path + QStringLiteral(": ") + QString::fromStdString(ql::platform::errorText(errno));
         return false;
     }
-    parseSettings(splitLines(file.readAll()), settings);
+    parseSettings(splitLines(QByteArray::fromStdString(bytes)), settings);
     return true;
 }
 

@@ -3,6 +3,8 @@
 // with the publication core: ql::forceExtension, ql::compileTargetName.) No widgets; tests drive these directly.
 #pragma once
 
+#include <cstddef>
+
 #include <QString>
 #include <QStringList>
 
@@ -43,8 +45,12 @@ QByteArray formatSettings(const AuthorSettings& settings);
 // Full path of "ql20.ini" in the per-user configuration folder.
 QString settingsFilePath();
 
+// The largest settings file read; a larger one is refused.
+inline constexpr std::size_t kSettingsFileLimit = 1024 * 1024;
+
 // Reads path into settings. A missing file leaves settings as they are and returns true;
-// an unreadable one returns false with error set.
+// an unreadable one, one that is no regular file (a FIFO, a device) or one larger than
+// kSettingsFileLimit returns false with error set, without blocking.
 bool readSettingsFile(const QString& path, AuthorSettings& settings, QString* error = nullptr);
 
 // Writes the settings over path (temporary file + rename; creates the folder when needed).

@@ -226,6 +226,21 @@ CompileResult compile(const Project& project, const QString& archivePath,
     TArchive archive;
     archive.Key = settings.key;
 
+    // A tree without a single file (a file filter that admits nothing) would give a publication
+    // with no pages and an empty home page: refuse it, naming the filter.
+    bool anyFile = false;
+    for (int e = 1; e <= project.tree.entryCount() && !anyFile; ++e) anyFile = project.tree.isFile(e);
+    if (!anyFile) {
+        const QString filter = project.tree.fileFilter();
+        result.error = filter.isEmpty()
+                           ? QStringLiteral("No file of the publication folder is in the file list: nothing to compile")
+                           : QStringLiteral("No file of the publication folder matches the file filter \"%1\": "
+                                            "nothing to compile")
+                                 .arg(filter);
+        prompter.message(MessageKind::Error, 0, result.error);
+        return result;
+    }
+
     // 1. The options member; the archive comes into being with it.
     std::unique_ptr<ArchiveAppender> out;
     try {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 #include <utility>
 
 #include <dirent.h>
@@ -40,25 +41,39 @@ struct DirEntry {
 };
 
 // Lists a folder in the order the file system returns it; follows symbolic links for the type.
-std::vector<DirEntry> listFolder(const std::string& folder) {
-    std::vector<DirEntry> out;
+// Entries a tree line cannot hold go to `leftOut` (name and reason), so the scan can name them:
+// a TAB, CR or LF would change the depth or split the line, a backslash would read as a folder
+// separator, and bytes that are not UTF-8 would not come back as the same name. False when the
+// folder cannot be listed.
+bool listFolder(const std::string& folder, std::vector<DirEntry>& out,
+                std::vector<std::pair<std::string, const char*>>& leftOut) {
     DIR* d = ::opendir(folder.c_str());
-    if (!d) return out;
+    if (!d) return false;
     while (dirent* e = ::readdir(d)) {
         DirEntry de;
         de.name = e->d_name;
         if (de.name == "." || de.name == "..") continue;
-        // A TAB, CR or LF in a name cannot be held by a tree line (it would change the depth
-        // or split the line), so such entries stay out of the tree.
-        if (de.name.find_first_of("\t\r\n") != std::string::npos) continue;
         const std::string full = folder + "/" + de.name;
         if (::stat(full.c_str(), &de.st) != 0) continue; // dangling link or vanished entry
         de.isDir = S_ISDIR(de.st.st_mode);
         if (!de.isDir && !S_ISREG(de.st.st_mode)) continue;
+        const QByteArray bytes = QByteArray::fromStdString(de.name);
+        if (de.name.find_first_of("\t\r\n") != std::string::npos) {
+            leftOut.emplace_back(full, "its name holds a tab or a line break");
+            continue;
+        }
+        if (de.name.find('\\') != std::string::npos) {
+            leftOut.emplace_back(full, "its name holds a backslash");
+            continue;
+        }
+        if (QFile::encodeName(QFile::decodeName(bytes)) != bytes) {
+            leftOut.emplace_back(full, "its name is not UTF-8");
+            continue;
+        }
         out.push_back(std::move(de));
     }
     ::closedir(d);
-    return out;
+    return true;
 }
 
 struct Walker {
@@ -67,9 +82,16 @@ struct Walker {
     QStringList lines;
     QStringList recordedNames; // bare names, letter case as on disk
     std::set<std::pair<dev_t, ino_t>> visited;
+    qsizetype rootLength = 0;  // of the publication folder's drive-form path
+    QSet<QString> dottedFolders;
+    std::vector<std::pair<std::string, const char*>> leftOut;
 
     void walk(const std::string& nativeFolder, const QString& driveFolder, int depth) {
-        const auto entries = listFolder(nativeFolder);
+        std::vector<DirEntry> entries;
+        if (!listFolder(nativeFolder, entries, leftOut)) {
+            leftOut.emplace_back(nativeFolder, "the folder cannot be read");
+            return;
+        }
         for (const auto& e : entries) {
             if (e.isDir) continue;
             const QString name = QFile::decodeName(QByteArray::fromStdString(e.name));
@@ -87,6 +109,7 @@ struct Walker {
             if (!visited.insert({e.st.st_dev, e.st.st_ino}).second) continue;
             const QString lower = asciiLower(QFile::decodeName(QByteArray::fromStdString(e.name)));
             lines.append(QString(depth, u'\t') + lower);
+            if (lower.contains(u'.')) dottedFolders.insert(driveFolder.mid(rootLength) + lower);
             walk(nativeFolder + "/" + e.name, driveFolder + lower + u'\\', depth + 1);
         }
     }
@@ -122,16 +145,28 @@ int previewKind(const QString& path) {
 
 void FileTree::scan(const QString& publicationDir, const QString& fileFilter,
                     ProjectPrompter* prompter) {
-    Walker w{fileFilter, prompter, {}, {}, {}};
+    Walker w{fileFilter, prompter, {}, {}, {}, 0, {}, {}};
+    const QString rootDrive = asciiLower(publicationDir);
+    w.rootLength = rootDrive.size();
     const auto native = platform::resolve(publicationDir.toStdString());
     if (native) {
         std::string root = *native;
         while (root.size() > 1 && root.back() == '/') root.pop_back();
         struct stat st {};
         if (::stat(root.c_str(), &st) == 0) w.visited.insert({st.st_dev, st.st_ino});
-        w.walk(root, asciiLower(publicationDir), 0);
+        w.walk(root, rootDrive, 0);
     }
     lines_ = std::move(w.lines);
+    dottedFolders_ = std::move(w.dottedFolders);
+    filter_ = fileFilter;
+
+    if (prompter && !w.leftOut.empty()) {
+        QString text = QStringLiteral("Left out of the file list:");
+        for (const auto& [path, reason] : w.leftOut)
+            text += QStringLiteral("\r\n") + QFile::decodeName(QByteArray::fromStdString(path)) +
+                    QStringLiteral(" (") + QString::fromLatin1(reason) + u')';
+        prompter->message(MessageKind::Warning, 0, text);
+    }
 
     // Duplicate file names: the viewer finds members by their lower-cased file name alone, so
     // names that differ only in letter case collide as well.
@@ -164,14 +199,12 @@ int FileTree::depth(int entry) const {
     return leadingTabs(lines_[entry - 1]);
 }
 
-bool FileTree::isFile(int entry) const { return name(entry).contains(u'.'); }
-
-bool FileTree::hasChildren(int entry) const {
-    return entry >= 1 && entry < entryCount() && depth(entry + 1) > depth(entry);
+bool FileTree::isFile(int entry) const {
+    return name(entry).contains(u'.') && !hasChildren(entry) && !dottedFolders_.contains(relativePath(entry));
 }
 
-QString FileTree::entryPath(int entry, const QString& publicationDir) const {
-    if (entry < 1 || entry > entryCount() || !isFile(entry)) return {};
+QString FileTree::relativePath(int entry) const {
+    if (entry < 1 || entry > entryCount()) return {};
     const QString& line = lines_[entry - 1];
     int k = leadingTabs(line);
     QString folders;
@@ -181,7 +214,26 @@ QString FileTree::entryPath(int entry, const QString& publicationDir) const {
         folders.prepend(lines_[i].mid(d) + u'\\');
         k = d;
     }
-    return asciiLower(publicationDir + folders + line.mid(leadingTabs(line)));
+    return asciiLower(folders + line.mid(leadingTabs(line)));
+}
+
+void FileTree::learnFolders(const QString& publicationDir) {
+    for (int e = 1; e <= entryCount(); ++e) {
+        if (!name(e).contains(u'.') || hasChildren(e)) continue;
+        const auto native = platform::resolve((asciiLower(publicationDir) + relativePath(e)).toStdString());
+        struct stat st {};
+        if (native && ::stat(native->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            dottedFolders_.insert(relativePath(e));
+    }
+}
+
+bool FileTree::hasChildren(int entry) const {
+    return entry >= 1 && entry < entryCount() && depth(entry + 1) > depth(entry);
+}
+
+QString FileTree::entryPath(int entry, const QString& publicationDir) const {
+    if (entry < 1 || entry > entryCount() || !isFile(entry)) return {};
+    return asciiLower(publicationDir + relativePath(entry));
 }
 
 int FileTree::leafCount() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
 namespace ql {
@@ -38,19 +39,32 @@ public:
     explicit FileTree(QStringList lines) : lines_(std::move(lines)) {}
 
     const QStringList& lines() const { return lines_; }
-    void setLines(QStringList lines) { lines_ = std::move(lines); }
+    void setLines(QStringList lines) {
+        lines_ = std::move(lines);
+        dottedFolders_.clear();
+        filter_.clear();
+    }
     int entryCount() const { return static_cast<int>(lines_.size()); }
 
     // Rescans `publicationDir` with the filter and replaces the tree (listaDirectorio): a
     // folder's own files first, then its subfolders (hidden ones skipped), in the order the file
     // system lists them. Reports big AVI files (ids 14/15) and duplicate file names (194/195)
-    // through the prompter when one is given. A folder that cannot be listed gives no entries.
+    // through the prompter when one is given. A folder that cannot be listed gives no entries;
+    // such folders, and files and folders whose names a tree line cannot hold (a tab, a line
+    // break, a backslash, bytes that are not UTF-8), are named in one warning.
     void scan(const QString& publicationDir, const QString& fileFilter, ProjectPrompter* prompter);
+    // The filter of the last scan; empty for a tree read from a project file.
+    const QString& fileFilter() const { return filter_; }
+    // For a tree read from a project file: learns which entries are folders on disk although
+    // their names hold a dot (scan learns it as it goes).
+    void learnFolders(const QString& publicationDir);
 
     // Entry helpers; entries are numbered from 1. Out-of-range entries are treated as absent.
     QString name(int entry) const;  // line without its TABs
     int depth(int entry) const;     // number of leading TABs
-    bool isFile(int entry) const;   // the name holds a "."
+    // A file: the name holds a "." and the entry is no folder (it has no entries below it and
+    // was not found to be a folder on disk, e.g. "search.d").
+    bool isFile(int entry) const;
     bool hasChildren(int entry) const;
 
     // Full lower-case drive-form path of a file entry; empty for entry 0, folders and
@@ -72,7 +86,12 @@ public:
     void dropEntry(int entry);
 
 private:
+    // The path of an entry below the publication folder ("sub\\page.htm"), lower case.
+    QString relativePath(int entry) const;
+
     QStringList lines_;
+    QSet<QString> dottedFolders_; // relative paths of folders whose names hold a "."
+    QString filter_;
 };
 
 // The path relative to the publication folder; empty (after message 18 when a prompter is given)

@@ -106,6 +106,7 @@ bool Project::open(const QString& fileName, ProjectPrompter* prompter, QString* 
     QStringList treeLines;
     for (qsizetype i = r.treeStart; i < lines.size(); ++i) treeLines.append(QString::fromUtf8(lines[i]));
     tree.setLines(treeLines);
+    tree.learnFolders(options.publicationDir);
     projectFileName = platform::lowerDriveFormPath(fileName);
     if (r.invalidValue && prompter)
         prompter->message(MessageKind::Information, 196, authoringText(196));

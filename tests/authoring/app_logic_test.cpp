@@ -1,6 +1,8 @@
 // Settings file, caption rule, dialog filters and editor command lines.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -80,6 +82,22 @@ TEST(SettingsFile, MissingFileKeepsValuesAndBareLfIsAccepted)
     EXPECT_TRUE(readSettingsFile(dir.filePath(QStringLiteral("none.ini")), s));
     EXPECT_EQ(s.htmlEditor, QStringLiteral("kept"));
     EXPECT_EQ(splitLines("[A]\nx\r\n[B]\r\ny"), lines({"[A]", "x", "[B]", "y"}));
+}
+
+// A settings file that is a FIFO or a device is refused at once, keeping the values.
+TEST(SettingsFile, FifoOrDeviceIsRefusedWithoutBlocking)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("ql20.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        AuthorSettings s;
+        s.htmlEditor = QStringLiteral("kept");
+        QString error;
+        EXPECT_FALSE(readSettingsFile(path, s, &error));
+        EXPECT_TRUE(error.startsWith(path)) << error.toStdString();
+        EXPECT_EQ(s.htmlEditor, QStringLiteral("kept"));
+    }
 }
 
 TEST(AppLogic, CaptionFilterAndEditorCall)

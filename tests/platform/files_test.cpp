@@ -122,3 +122,33 @@ TEST(Files, FreeSpaceAndProgramFolder) {
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(fileExists(folder + "platform_tests"));
 }
+
+// Settings files are read only when they are small regular files: a FIFO must not block, a
+// device must not be read without end.
+TEST(Files, ReadSmallFileTakesOnlySmallRegularFiles) {
+    TempDir t;
+    t.touch("small.ini", "[FILTER32]\r\n*.htm\r\n");
+    t.touch("big.ini", std::string(2 * 1024 * 1024, 'x'));
+    ASSERT_EQ(::mkfifo((t / "fifo.ini").c_str(), 0600), 0);
+    ::mkdir((t / "folder.ini").c_str(), 0777);
+    const struct {
+        std::string path;
+        bool ok;
+        int error;
+    } cases[] = {
+        {t / "small.ini", true, 0},     {t / "big.ini", false, EFBIG},       {t / "fifo.ini", false, EINVAL},
+        {"/dev/zero", false, EINVAL},   {t / "folder.ini", false, EINVAL},   {t / "missing.ini", false, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytes = "unchanged";
+        errno = 0;
+        EXPECT_EQ(readSmallFile(c.path, 1024 * 1024, bytes), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(bytes, "[FILTER32]\r\n*.htm\r\n");
+        } else {
+            EXPECT_EQ(errno, c.error);
+            EXPECT_EQ(bytes, "unchanged");
+        }
+    }
+}

@@ -251,6 +251,38 @@ TEST(Compile, UnreachableTargetFailsBeforeAnyFile) {
     EXPECT_EQ(p.shown[0].kind, MessageKind::Error);
 }
 
+// A file filter that admits no file leaves a tree of folders only: refused with the filter named,
+// instead of an empty publication reported as a success.
+TEST(Compile, AFilterThatAdmitsNoFileIsRefused) {
+    Fixture f;
+    f.project.tree.scan(f.dir, "*.xyz", nullptr);
+    ASSERT_GT(f.project.tree.entryCount(), 0); // the empty folder
+    RecordingPrompter p;
+    const CompileResult r = f.compile(p);
+    EXPECT_EQ(r.outcome, CompileOutcome::Failed);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].kind, MessageKind::Error);
+    EXPECT_TRUE(p.shown[0].text.contains("\"*.xyz\"")) << p.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(f.target));
+}
+
+// The pages of a folder whose name holds a dot are compiled like any others.
+TEST(Compile, PagesInAFolderNamedWithADot) {
+    Fixture f;
+    qltest::writeFile(f.root, "search.d/found.htm", "<html>found</html>");
+    QDir(f.root).mkpath("empty.d");
+    f.project.tree.scan(f.dir, kFilter, nullptr);
+    RecordingPrompter p;
+    const CompileResult r = f.compile(p);
+    ASSERT_EQ(r.outcome, CompileOutcome::Finished) << r.error.toStdString();
+    EXPECT_EQ(r.filesSkipped, 0);
+    std::vector<std::string> names;
+    for (const auto& m : members(f.target)) names.push_back(m.name);
+    const std::string base = f.dir.mid(2).toStdString();
+    EXPECT_NE(std::find(names.begin(), names.end(), base + "search.d\\found.htm"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), base + "empty.d"), names.end());
+}
+
 TEST(Compile, SameBytesWhateverTheNumberOfThreads) {
     Fixture f("<head><meta name=keywords content=one></head>");
     f.project.options.search = SearchMode::Both;

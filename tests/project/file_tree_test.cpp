@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <sys/stat.h>
+
 using namespace ql;
 using qltest::RecordingPrompter;
 
@@ -116,7 +120,67 @@ TEST(FileTree, ScanOrdersFilesBeforeFoldersAndSkipsHiddenFolders) {
     EXPECT_TRUE(l.contains("old"));
     EXPECT_EQ(t.leafCount(), 7);
     EXPECT_EQ(t.entryPath(img + 4, dir), dir + "img\\deep\\c.png");
-    EXPECT_TRUE(p.shown.empty());
+    // The names a line cannot hold are left out with one warning naming each.
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(p.shown[0].text.contains(r + "/line\nbreak.htm")) << p.shown[0].text.toStdString();
+    EXPECT_TRUE(p.shown[0].text.contains(r + "/\ttab.htm")) << p.shown[0].text.toStdString();
+}
+
+// Folders are told from files by what they are on disk, not by a dot in the name; names a tree
+// line cannot hold and folders that cannot be read are named in the warning, never dropped
+// without a word.
+TEST(FileTree, DottedFoldersAndEntriesLeftOut) {
+    QTemporaryDir tmp;
+    const QString r = tmp.path();
+    qltest::writeFile(r, "index.htm", "x");
+    qltest::writeFile(r, "search.d/page.htm", "x");
+    QDir(r).mkpath("empty.d");
+    qltest::writeFile(r, "back\\slash.htm", "x");
+    qltest::writeFile(r, QString::fromLatin1("latin\xe9.htm"), "x"); // written as UTF-8: kept
+    {
+        const QByteArray raw = QFile::encodeName(r) + "/bad\xff.htm";
+        FILE* f = std::fopen(raw.constData(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    qltest::writeFile(r, "locked/other.htm", "x");
+    const QByteArray locked = QFile::encodeName(r + "/locked");
+    ::chmod(locked.constData(), 0);
+    const bool canStillRead = QDir(r + "/locked").entryList(QDir::Files).size() == 1; // root reads anyway
+
+    const QString dir = qltest::driveFolder(r);
+    FileTree t;
+    RecordingPrompter p;
+    t.scan(dir, kDefaultFileFilter, &p);
+    t.moveRootPageFirst("index.htm");
+    ::chmod(locked.constData(), 0700);
+    const QStringList& l = t.lines();
+    const int searchD = static_cast<int>(l.indexOf("search.d")) + 1;
+    const int emptyD = static_cast<int>(l.indexOf("empty.d")) + 1;
+    ASSERT_GT(searchD, 0) << l.join('|').toStdString();
+    ASSERT_GT(emptyD, 0) << l.join('|').toStdString();
+    EXPECT_FALSE(t.isFile(searchD));
+    EXPECT_FALSE(t.isFile(emptyD));
+    EXPECT_TRUE(t.entryPath(emptyD, dir).isEmpty());
+    EXPECT_EQ(t.entryPath(searchD + 1, dir), dir + "search.d\\page.htm");
+    EXPECT_TRUE(l.contains(QString::fromUtf8("latin\xc3\xa9.htm")));
+    EXPECT_FALSE(l.contains("back\\slash.htm"));
+
+    ASSERT_EQ(p.shown.size(), 1u);
+    const QString& warning = p.shown[0].text;
+    EXPECT_TRUE(warning.contains("back\\slash.htm (its name holds a backslash)")) << warning.toStdString();
+    EXPECT_TRUE(warning.contains("(its name is not UTF-8)")) << warning.toStdString();
+    if (!canStillRead) {
+        EXPECT_TRUE(warning.contains(r + "/locked (the folder cannot be read)")) << warning.toStdString();
+    }
+
+    // The same tree read back from its lines (a project file) knows the empty dotted folder too.
+    FileTree back(l);
+    back.learnFolders(dir);
+    EXPECT_FALSE(back.isFile(emptyD));
+    EXPECT_FALSE(back.isFile(searchD));
+    EXPECT_EQ(back.entryPath(searchD + 1, dir), dir + "search.d\\page.htm");
 }
 
 TEST(FileTree, DuplicateNamesAreReportedOncePerName) {

@@ -313,11 +313,12 @@ TEST(ViewerFonts, FontIsInstalledOnceUnderItsBareName)
 {
     QTemporaryDir dir, fontDir;
     const std::string path = str(dir.filePath(QStringLiteral("pub.htz")));
-    test::writePublication(path, {{"\\pub\\fonts\\my.face.ttf", "font bytes", 0}, {"\\pub\\index.htm", "home"}});
+    const QByteArray font = QByteArray("\0\1\0\0", 4) + "font bytes";
+    test::writePublication(path, {{"\\pub\\fonts\\my.face.ttf", font, 0}, {"\\pub\\index.htm", "home"}});
     int registered = 0;
-    FontInstaller fonts(fontDir.filePath(QStringLiteral("fonts")), [&](const QString& p) {
+    FontInstaller fonts(fontDir.filePath(QStringLiteral("fonts")), [&](const QByteArray& bytes) {
         ++registered;
-        return p.endsWith(QStringLiteral("/my.face.ttf"));
+        return bytes == font;
     });
     MemberIndex index;
     LoadedPublication first = loadPublication(index, path, fonts);
@@ -326,7 +327,7 @@ TEST(ViewerFonts, FontIsInstalledOnceUnderItsBareName)
     EXPECT_EQ(registered, 1);
     QFile f(fontDir.filePath(QStringLiteral("fonts/my.face.ttf")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("font bytes"));
+    EXPECT_EQ(f.readAll(), font);
 
     // Opened again: the file exists, nothing is expanded or registered.
     loadPublication(index, path, fonts);
@@ -334,10 +335,51 @@ TEST(ViewerFonts, FontIsInstalledOnceUnderItsBareName)
 
     // A registration failure is reported with its fixed text; the publication still loads.
     QTemporaryDir otherFonts;
-    FontInstaller failing(otherFonts.path(), [](const QString&) { return false; });
+    FontInstaller failing(otherFonts.path(), [](const QByteArray&) { return false; });
     LoadedPublication again = loadPublication(index, path, failing);
     EXPECT_EQ(again.fontMessages, QStringList{QStringLiteral("Error AddFontResource")});
     EXPECT_EQ(index.memberForName(QStringLiteral("index.htm")), "\\pub\\index.htm");
+    EXPECT_TRUE(QDir(otherFonts.path()).entryList(QDir::Files).isEmpty()); // nothing left behind
+}
+
+// Only real fonts of a bounded size are registered and installed; whatever is refused leaves no
+// file in the font folder.
+TEST(ViewerFonts, OnlyRealFontsOfBoundedSizeAreInstalled)
+{
+    QTemporaryDir dir, fontDir;
+    const std::string path = str(dir.filePath(QStringLiteral("pub.htz")));
+    const QByteArray signature("\0\1\0\0", 4);
+    std::vector<test::Member> members = {{"\\f\\junk.ttf", QByteArray(1000, 'j'), 0},
+                                         {"\\f\\refused.ttf", signature + "refused", 0},
+                                         {"\\f\\huge.ttf", signature + "huge", 0}};
+    for (int i = 0; i < 6; ++i) // each claims 19 MB: the sixth passes the publication's 100 MB
+        members.push_back({"\\f\\big" + std::to_string(i) + ".ttf", signature + "big", 0});
+    test::writePublication(path, members);
+    // Claimed original sizes, written into the member headers by hand.
+    {
+        TArchive a;
+        a.Key = kPublicationKey;
+        MemberList list;
+        a.ReadArchiveContents(path, list);
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        for (const auto& [name, info] : list) {
+            const std::int64_t claim = name == "\\f\\huge.ttf" ? kMaxFontBytes + 1
+                                     : name.rfind("\\f\\big", 0) == 0 ? 19LL * 1024 * 1024 : -1;
+            if (claim < 0) continue;
+            char field[4];
+            for (int k = 0; k < 4; ++k) field[k] = static_cast<char>(claim >> (8 * k));
+            f.seek(info.HeaderPosition + 8);
+            f.write(field, 4);
+        }
+    }
+    FontInstaller fonts(fontDir.path(), [](const QByteArray& bytes) { return !bytes.endsWith("refused"); });
+    MemberIndex index;
+    const LoadedPublication p = loadPublication(index, path, fonts);
+    EXPECT_EQ(p.fontMessages.size(), 4); // junk, refused, huge, the sixth big one
+    QStringList installed = QDir(fontDir.path()).entryList(QDir::Files);
+    installed.sort();
+    EXPECT_EQ(installed, (QStringList{"big0.ttf", "big1.ttf", "big2.ttf", "big3.ttf", "big4.ttf"}));
 }
 
 TEST(ViewerLoad, KeepsKeywordIndexAndOptions)
@@ -346,7 +388,7 @@ TEST(ViewerLoad, KeepsKeywordIndexAndOptions)
     const std::string path = str(dir.filePath(QStringLiteral("pub.htz")));
     test::writePublication(path, {{"\\pub\\index.htm", "home"}, {"index.ttt", "INDEXDATA"}, {"indexPal.ttt", "alpha\r\nbeta\r\n"}},
                            {{"SEARCH", "KEYWORD"}, {"TITLE", "Caf\xE9"}});
-    FontInstaller fonts(fontDir.path(), [](const QString&) { return true; });
+    FontInstaller fonts(fontDir.path(), [](const QByteArray&) { return true; });
     MemberIndex index;
     const LoadedPublication p = loadPublication(index, path, fonts);
     EXPECT_EQ(p.index, QByteArray("INDEXDATA"));
@@ -400,7 +442,7 @@ TEST(ViewerFonts, DamagedFontLeavesNoPartFileBehind)
         f.seek(f.size() - 300);
         f.write(tail);
     }
-    FontInstaller fonts(fontDir.path(), [](const QString&) { return true; });
+    FontInstaller fonts(fontDir.path(), [](const QByteArray&) { return true; });
     MemberIndex index;
     EXPECT_THROW(loadPublication(index, path, fonts), EArchiveError);
     EXPECT_FALSE(QFile::exists(fontDir.filePath(QStringLiteral("face.ttf"))));

@@ -39,7 +39,7 @@ struct Harness {
     void start(const QStringList& args, const QString& exeFolder = QString())
     {
         form = std::make_unique<ViewerWindow>(args, exeFolder.isEmpty() ? dir.path() : exeFolder,
-                                        FontInstaller(fontDir.path(), [](const QString&) { return true; }));
+                                        FontInstaller(fontDir.path(), [](const QByteArray&) { return true; }));
         form->openTimer()->stop();
         form->chooseFile = [this](const QString& folder) {
             dialogs << folder;

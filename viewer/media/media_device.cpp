@@ -5,7 +5,6 @@
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoSink>
-#include <QVideoWidget>
 
 namespace ql::viewer {
 
@@ -30,8 +29,7 @@ QtMediaDevice::QtMediaDevice(QObject* videoOutput)
       player_(std::make_unique<QMediaPlayer>())
 {
     player_->setAudioOutput(audio_.get());
-    if (auto* widget = qobject_cast<QVideoWidget*>(videoOutput)) player_->setVideoOutput(widget);
-    else if (auto* sink = qobject_cast<QVideoSink*>(videoOutput)) player_->setVideoSink(sink);
+    if (auto* sink = qobject_cast<QVideoSink*>(videoOutput)) player_->setVideoSink(sink);
 
     QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, context_.get(),
                      [this](QMediaPlayer::MediaStatus status) {

@@ -48,8 +48,8 @@ public:
 // The text a completion notice is reported with: "Success!", "Superseded!", "Aborted!", "Failure!".
 QString completionText(MediaDevice::Completion c);
 
-// Qt Multimedia player with an audio output; `videoOutput` (a QVideoWidget or QVideoSink, may be
-// null) receives the picture of a video.
+// Qt Multimedia player with an audio output; `videoOutput` (a QVideoSink, may be null) receives
+// the picture of a video.
 class QtMediaDevice : public MediaDevice {
 public:
     explicit QtMediaDevice(QObject* videoOutput = nullptr);
