@@ -284,7 +284,7 @@ void TArchive::ExpandArchiveStream(Stream& archive, std::vector<std::string>* li
             throw;
         }
         written.push_back(target);
-        out->close();
+        if (created) created->close(); // a replacement was closed by its commit
         platform::applyAttributes(*native, m.attributes);
         return Next::Count;
     });

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/archive.h"
@@ -123,11 +124,24 @@ int main(int argc, char** argv)
                     if (search.isSearched(i)) search.plainScanOf(absent, i);
             });
         }
+        // The search window starts expanding the pages when it opens; how long until they are all
+        // kept (one background thread), and a first search after that.
+        Timing prefetched, afterPrefetch;
+        for (int r = 0; r < runs; ++r) {
+            PageSearch search(path, SearchSettings{});
+            measure(prefetched, [&] {
+                search.prefetch();
+                while (search.cachedBytes() < pageBytes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            measure(afterPrefetch, [&] { search.findFrom(absent, 0); });
+        }
         std::printf("a word on no page (the whole publication scanned):\n");
         print("first search (pages expanded on all processors)", cold);
         print("the same word again (pages kept)", again);
         print("another word (pages kept)", another);
         print("plain byte-by-byte scan, one page at a time", plainTiming);
+        print("pages expanded in the background (window opened)", prefetched);
+        print("first search once they are", afterPrefetch);
         std::printf("  kept pages: %.1f MB (%.0f%% of the publication's expanded size)\n",
                     static_cast<double>(kept) / 1e6, 100.0 * static_cast<double>(kept) / static_cast<double>(expanded));
 

@@ -129,11 +129,17 @@ public:
         sa.sa_handler = onInterrupt;
         sigemptyset(&sa.sa_mask);
         ::sigaction(SIGINT, &sa, &old_);
+        // TERM (a shutdown, a supervisor) cancels the same way, so no temporary file stays behind.
+        ::sigaction(SIGTERM, &sa, &oldTerm_);
     }
-    ~InterruptScope() { ::sigaction(SIGINT, &old_, nullptr); }
+    ~InterruptScope() {
+        ::sigaction(SIGINT, &old_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
 
 private:
     struct sigaction old_ {};
+    struct sigaction oldTerm_ {};
 };
 
 // A progress bar on standard error: files done of total and the input rate.

@@ -1,4 +1,5 @@
 // qlauthor: the authoring tool. Builds the shared state and the main window, then runs.
+//   qlauthor [PROJECT.pub]   (a project named here opens in place of the start-up window)
 #include <QApplication>
 
 #include "authoring/app/app_logic.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     // One colour and font window exists from the start and stays hidden.
     ql::author::FontDialog hiddenFontForm(&mainForm);
     hiddenFontForm.hide();
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) mainForm.setProjectToOpen(args.at(1));
     mainForm.show();
     return app.exec();
 }

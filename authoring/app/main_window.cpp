@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include <cerrno>
 
@@ -304,7 +305,7 @@ bool MainWindow::compiling() const
 void MainWindow::onStartupTimer()
 {
     startupTimer->stop();
-    if (startupWindowFactory)
+    if (startupWindowFactory && projectToOpen_.isEmpty())
         startupWindow_ = startupWindowFactory(*this);
     if (startupWindow_)
         connect(startupWindow_, &QObject::destroyed, this, &MainWindow::startupWindowClosed);
@@ -315,6 +316,8 @@ void MainWindow::onStartupTimer()
     // Without a start-up window there is nothing to wait for.
     if (!startupWindow_)
         toolBar->show();
+    if (!projectToOpen_.isEmpty())
+        openProjectFile(std::exchange(projectToOpen_, QString()));
 }
 
 void MainWindow::startupWindowClosed()
@@ -469,12 +472,18 @@ void MainWindow::openProject(bool fromStartup)
     const QStringList chosen = prompts().chooseFiles(this, request);
     if (chosen.isEmpty())
         return;
-    openDir_ = QFileInfo(chosen.first()).absolutePath();
-    openFile_ = ql::platform::driveFormPath(chosen.first());
+    openProjectFile(chosen.first());
+}
+
+void MainWindow::openProjectFile(const QString& nativePath)
+{
+    AuthorState& state = authorState();
+    openDir_ = QFileInfo(nativePath).absolutePath();
+    openFile_ = ql::platform::driveFormPath(QFileInfo(nativePath).absoluteFilePath());
     state.lastProjectDir = folderPart(openFile_);
     saveDir_ = openDir_;
     archiveDir_ = openDir_;
-    if (!QFileInfo(chosen.first()).isFile())
+    if (!QFileInfo(nativePath).isFile())
         return;
     ProjectWindow* pub = createProjectWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -41,6 +41,11 @@ public:
     // that window is itself a child window.
     void newWithWizard(bool fromStartup = false);
     void openProject(bool fromStartup = false);
+    // Opens the project file at nativePath as File, Open does after its dialog.
+    void openProjectFile(const QString& nativePath);
+    // A project file named on the command line (the desktop opens ".pub" files so): the start-up
+    // step opens it instead of showing the start-up window.
+    void setProjectToOpen(const QString& nativePath) { projectToOpen_ = nativePath; }
     void saveProject();
     void saveProjectAs();
     void saveButtonClicked();
@@ -126,6 +131,7 @@ private:
 
     QString settingsPath_;
     QString openDir_;    // native folder of the shared open dialog
+    QString projectToOpen_;
     QString openFile_;   // drive form
     QString saveDir_;    // native folder of the project save dialog
     QString archiveDir_; // native folder of the archive dialog

@@ -544,3 +544,30 @@ TEST_F(MainWindowTest, SaveShortcutFollowsTheCurrentState)
     QTest::keyClick(pub->titleEdit, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(readFile(book).contains("[TITLE]\r\nTyped after saving\r\n"));
 }
+
+TEST_F(MainWindowTest, AProjectNamedOnTheCommandLineOpensInsteadOfTheStartupWindow)
+{
+    main->onStartupTimer();
+    newPublication();
+    const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
+    prompts.files.push_back({book});
+    main->saveProjectAs();
+    ASSERT_TRUE(QFileInfo(book).isFile());
+    prompts.answers.assign(8, MsgResult::No);
+    main->mdiArea->closeAllSubWindows();
+    main.reset();
+    resetAuthorState();
+
+    main = std::make_unique<MainWindow>(settings);
+    int startupWindows = 0;
+    main->startupWindowFactory = [&startupWindows](MainWindow&) -> QWidget* {
+        ++startupWindows;
+        return nullptr;
+    };
+    main->setProjectToOpen(book);
+    main->onStartupTimer();
+    EXPECT_EQ(startupWindows, 0);
+    ASSERT_NE(authorState().projectWindow, nullptr);
+    EXPECT_EQ(authorState().projectWindow->projectFileName(), drive(book).toLower());
+    EXPECT_TRUE(main->toolBar->isVisibleTo(main.get()));
+}

@@ -231,6 +231,7 @@ TEST_F(PublicationSearch, ResultsAndReportsFollowPageOrderOnAnyNumberOfThreads)
                 EXPECT_FALSE(e.error.empty());
             }
         };
+        if (threads == 2) search.prefetch(); // pages expanding in the background meanwhile
         for (int pass = 0; pass < 2; ++pass) { // the second pass reads the kept pages
             events.clear();
             const FindResult r = search.findFrom(SearchWord("needle", false), 0, hooks);
@@ -267,10 +268,10 @@ TEST_F(PublicationSearch, PollStopsTheScan)
     PageSearch search(path, SearchSettings{});
     int polls = 0;
     ScanHooks hooks;
-    hooks.poll = [&] { return ++polls >= 1; };
-    // Polls come at least every 20 ms, not after every page, so a quick scan may finish first.
+    hooks.poll = [&] { return ++polls >= 3; }; // stop after the third page at the latest
     const FindResult r = search.findFrom(SearchWord("needle", false), 0, hooks);
-    EXPECT_TRUE(r.status == FindResult::Status::Stopped || (r.status == FindResult::Status::Found && r.page == 30));
+    EXPECT_EQ(FindResult::Status::Stopped, r.status);
+    EXPECT_EQ(3, polls);
     EXPECT_EQ(30u, search.findFrom(SearchWord("needle", false), 0).page);
 }
 

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -181,6 +182,20 @@ TEST(ViewerCommands, EachLinkClassIsRouted)
     EXPECT_FALSE(h.click(QStringLiteral("a.htm")));
     EXPECT_TRUE(h.text().contains(QLatin1String("Alpha apple")));
     EXPECT_EQ(h.form->history().count(), 2);
+}
+
+TEST(ViewerCommands, PublicationLinksOpenThePublicationBesideTheOpenOne)
+{
+    Harness h;
+    h.start(kPages);
+    test::writePublication(h.file("Notes.htz").toStdString(),
+                           {{"\\notes\\start.htm", "<html><body>Notes home</body></html>"}}, {{"HOME", "\\notes\\start.htm"}});
+    EXPECT_TRUE(h.click(QStringLiteral("Notes.htz")));
+    EXPECT_EQ(h.form->openCount(), 2);
+    EXPECT_TRUE(h.text().contains(QLatin1String("Notes home")));
+    // Its home page is recorded after the old entries, which stay.
+    EXPECT_EQ(h.form->history().count(), 2);
+    EXPECT_TRUE(h.form->history().canGoBack());
 }
 
 TEST(ViewerCommands, CommandWordsAndTheirSwitches)
@@ -538,4 +553,154 @@ TEST(ViewerCommands, HostileLinksAreHarmless)
     EXPECT_TRUE(h.started.isEmpty());
     EXPECT_LE(h.form->history().count(), 21);
     EXPECT_EQ(h.child<QLabel>("statusText")->textFormat(), Qt::PlainText);
+}
+
+// --- Printing to a PDF from the command line ---------------------------------------------------
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString errors;
+};
+
+ProgramRun runViewer(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the program chooses no display itself
+    env.remove(QStringLiteral("DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QL_VIEWER_PROGRAM), args);
+    if (!p.waitForFinished(60000)) p.kill();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// The text pdftotext reads from a PDF, or nullopt when pdftotext is not installed.
+std::optional<QString> pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForStarted(5000)) return std::nullopt;
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(PrintToPdf, PrintsTheHomePageOrAGivenPageAsText)
+{
+    QTemporaryDir dir;
+    const QString pub = dir.filePath(QStringLiteral("guide.htz"));
+    test::writePublication(pub.toStdString(),
+                           {{"\\pub\\index.htm", "<html><frameset cols=\"20%,*\"><frame name=\"nav\" src=\"nav.htm\">"
+                                                 "<frame name=\"main\" src=\"welcome.htm\"></frameset></html>"},
+                            {"\\pub\\nav.htm", "<html><body>Contents list</body></html>"},
+                            {"\\pub\\welcome.htm", "<html><head><title>Welcome</title></head><body><h1>Welcome gardeners</h1>"
+                                                   "<p>Spring planting starts here.</p></body></html>"},
+                            {"\\pub\\chapters\\soil.htm", "<html><body><p>Clay holds water.</p>" +
+                                                              QByteArray("<p>Line of soil text.</p>").repeated(400) + "</body></html>"}});
+    const QString home = dir.filePath(QStringLiteral("home.pdf"));
+    const QString soil = dir.filePath(QStringLiteral("soil.pdf"));
+    ProgramRun r = runViewer({QStringLiteral("--print-pdf"), home, pub});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    r = runViewer({QStringLiteral("--print-pdf"), soil, pub, QStringLiteral("chapters/soil.htm")});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+
+    const std::optional<QString> homeText = pdfText(home);
+    if (!homeText) GTEST_SKIP() << "pdftotext is not installed";
+    // A frame set prints its largest frame, as text.
+    EXPECT_TRUE(homeText->contains(QLatin1String("Welcome gardeners"))) << homeText->toStdString();
+    EXPECT_TRUE(homeText->contains(QLatin1String("Spring planting starts here.")));
+    EXPECT_FALSE(homeText->contains(QLatin1String("Contents list")));
+    // A long page runs over several pages, broken between lines.
+    const QString soilText = pdfText(soil).value_or(QString());
+    EXPECT_TRUE(soilText.contains(QLatin1String("Clay holds water.")));
+    EXPECT_GT(soilText.count(QChar(u'\f')), 1);
+    EXPECT_EQ(soilText.count(QLatin1String("Line of soil text.")), 400);
+}
+
+TEST(PrintToPdf, FailuresExitOneWithAMessage)
+{
+    QTemporaryDir dir;
+    const QString pub = dir.filePath(QStringLiteral("guide.htz"));
+    test::writePublication(pub.toStdString(), {{"\\pub\\index.htm", "<html><body>Home</body></html>"}});
+    const QString garbage = dir.filePath(QStringLiteral("garbage.htz"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, '\x7f'));
+    }
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{QStringLiteral("--print-pdf"), out, pub, QStringLiteral("missing.htm")}, "no page missing.htm"},
+        {{QStringLiteral("--print-pdf"), out, garbage}, "garbage.htz"},
+        {{QStringLiteral("--print-pdf"), out, dir.filePath(QStringLiteral("none.htz"))}, "no such publication"},
+        {{QStringLiteral("--print-pdf"), out}, "usage"},
+        {{QStringLiteral("--print-pdf"), dir.filePath(QStringLiteral("no/such/folder/out.pdf")), pub}, "could not be written"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = runViewer(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_TRUE(r.errors.contains(QLatin1String(c.message))) << r.errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+// Pictures of the popup note, the zoom window and the print preview on a real publication, for
+// people to look at: runs only when QL_COMMANDS_SCREENSHOTS names a folder and
+// QL_COMMANDS_SCREENSHOT_PUB the compiled example (its page "links.htm" is shown in frame "main").
+TEST(ViewerCommands, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("QL_COMMANDS_SCREENSHOTS");
+    const QString pub = qEnvironmentVariable("QL_COMMANDS_SCREENSHOT_PUB");
+    if (folder.isEmpty() || pub.isEmpty()) GTEST_SKIP() << "set QL_COMMANDS_SCREENSHOTS and QL_COMMANDS_SCREENSHOT_PUB";
+    auto wait = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    QTemporaryDir fontDir;
+    ViewerWindow form({pub}, QFileInfo(pub).absolutePath(), FontInstaller(fontDir.path(), [](const QString&) { return true; }));
+    form.openTimer()->stop();
+    form.media().setEnabled(false);
+    form.resize(1100, 720);
+    form.show();
+    form.openDeferred();
+    wait(1200);
+    form.viewer()->loadTargetFromFile(QStringLiteral("links.htm"), QStringLiteral("main"));
+    wait(800);
+    HtmlView* main = form.viewer()->frameView(QStringLiteral("main"));
+    ASSERT_NE(main, nullptr);
+
+    form.showPopupNote(QStringLiteral("Sow peas in early spring, as soon as the soil can be worked; they do not mind the cold.pop"),
+                       main->viewport()->mapToGlobal(QPoint(330, 150)));
+    wait(300);
+    EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/popup-note.png")));
+    form.hidePopupNote();
+
+    form.showZoom = [&](ZoomWindow& w) {
+        w.resize(w.screen()->size());
+        w.show();
+        wait(800);
+        EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/zoom-window.png")));
+        w.close();
+    };
+    form.openZoom(QStringLiteral("images/photo.jpg"), QString());
+
+    main->setFocus();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), main->viewport()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main->viewport(), &press);
+    form.showPrintPreview = [&](QPrintPreviewDialog& d) {
+        d.resize(1000, 720);
+        d.show();
+        wait(1500);
+        EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/print-preview.png")));
+        d.close();
+    };
+    form.printPreview();
 }

@@ -91,7 +91,31 @@ PageSearch::PageSearch(std::string nativePath, SearchSettings settings)
     list();
 }
 
-PageSearch::~PageSearch() = default;
+PageSearch::~PageSearch() { stopPrefetch(); }
+
+void PageSearch::prefetch()
+{
+    if (prefetched_) return;
+    prefetched_ = true;
+    stopPrefetch_.store(false);
+    prefetcher_ = std::thread([this] {
+        Reader reader(*this);
+        for (std::size_t i = 0; i < members_.size() && !stopPrefetch_.load(); ++i) {
+            if (!searched_[i]) continue;
+            try {
+                if (!load(i, reader, &stopPrefetch_)) return;
+            } catch (const std::exception&) {
+                return; // the archive cannot be opened: the search will say so
+            }
+        }
+    });
+}
+
+void PageSearch::stopPrefetch()
+{
+    stopPrefetch_.store(true);
+    if (prefetcher_.joinable()) prefetcher_.join();
+}
 
 void PageSearch::list()
 {
@@ -132,8 +156,10 @@ void PageSearch::relistIfChanged()
     if (::stat(path_.c_str(), &st) != 0) return; // reading the pages will report it
     const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (static_cast<std::int64_t>(st.st_size) != stampSize_ || mtime != stampMtimeNs_ ||
-        static_cast<std::uint64_t>(st.st_ino) != stampIno_)
+        static_cast<std::uint64_t>(st.st_ino) != stampIno_) {
+        stopPrefetch();
         list();
+    }
 }
 
 bool PageSearch::isSearched(std::size_t page) const { return page < searched_.size() && searched_[page] != 0; }
@@ -146,6 +172,8 @@ std::int64_t PageSearch::cachedBytes() const
 
 void PageSearch::clearCache()
 {
+    stopPrefetch();
+    prefetched_ = false;
     std::lock_guard<std::mutex> lock(cacheMutex_);
     std::fill(cache_.begin(), cache_.end(), nullptr);
     cached_ = 0;

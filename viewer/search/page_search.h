@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/archive.h"
@@ -115,6 +116,12 @@ public:
     std::int64_t cachedBytes() const;
     void clearCache();
 
+    // Starts expanding the searched pages into the kept pages on a background thread, so that a
+    // search started a moment later finds them ready (the search window calls it when it opens,
+    // while the reader types). Does nothing when it already ran or is running. Searches may run
+    // meanwhile; the destructor and clearCache() stop it.
+    void prefetch();
+
 private:
     struct Page;
     struct Reader;
@@ -122,6 +129,7 @@ private:
 
     void list();
     void relistIfChanged();
+    void stopPrefetch();
     // The page, expanded by `reader` unless kept; nullptr when `stop` was set meanwhile.
     PagePtr load(std::size_t page, Reader& reader, const std::atomic<bool>* stop);
     std::vector<std::size_t> run(const SearchWord& word, std::size_t from, bool firstOnly,
@@ -134,6 +142,10 @@ private:
     std::vector<char> searched_;
     std::int64_t stampSize_ = -1, stampMtimeNs_ = -1;
     std::uint64_t stampIno_ = 0;
+
+    std::thread prefetcher_;
+    std::atomic<bool> stopPrefetch_{false};
+    bool prefetched_ = false;
 
     mutable std::mutex cacheMutex_;
     std::vector<PagePtr> cache_;

@@ -93,6 +93,8 @@ SearchWindow::SearchWindow(SearchSources sources, QWidget* owner)
         keywordList_->addItems(keywordTexts_);
     }
     connect(tabs_, &QTabWidget::currentChanged, this, &SearchWindow::pageChanged);
+    // While the reader types, the pages get ready for the first Find.
+    if (sources_.search) sources_.search->prefetch();
 }
 
 SearchWindow::~SearchWindow() = default;
