@@ -8,12 +8,14 @@
 // --print-pdf prints the home page (or PAGE, relative to the home page's folder) to a PDF file
 // without showing a window; exit status 0, or 1 with a message on standard error.
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 
+#include "viewer/media/animated_image.h"
 #include "viewer/media/media_device.h"
 #include "viewer/print_pdf.h"
 #include "viewer/viewer_window.h"
@@ -50,6 +52,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (pdf) return printPdf(QApplication::arguments().mid(1));
     QApplication::setApplicationName(QStringLiteral("qlviewer"));
+    // The installed icon theme's picture, else the toolbar logo's last frame (a full circle).
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillon-viewer"),
+                                                 QIcon(ql::viewer::drawLogoStrip(17, 64).copy(16 * 64, 0, 64, 64))));
     QStringList args = QApplication::arguments().mid(1);
     auto takeOption = [&args](const QString& name) {
         const qsizetype i = args.indexOf(name);

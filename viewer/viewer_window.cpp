@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -393,6 +394,9 @@ void ViewerWindow::buildPopupNote()
     popup_->installEventFilter(this);
     popupText_->installEventFilter(this);
     popup_->hide();
+    // Key releases anywhere hide the note, and the page's own copy and select-all keys give way
+    // to the Edit menu's (which warns before a long copy).
+    QApplication::instance()->installEventFilter(this);
 }
 
 void ViewerWindow::buildAbout()
@@ -865,14 +869,12 @@ void ViewerWindow::showPopupNote(const QString& url, QPoint globalPos)
     // The mouse-up of the click that showed the note must not hide it again.
     popupJustShown_ = true;
     QTimer::singleShot(0, this, [this] { popupJustShown_ = false; });
-    QApplication::instance()->installEventFilter(this);
 }
 
 void ViewerWindow::hidePopupNote()
 {
     if (popup_->isHidden()) return;
     popup_->hide();
-    QApplication::instance()->removeEventFilter(this);
 }
 
 void ViewerWindow::openZoom(const QString& url, const QString& suffix)
@@ -889,6 +891,15 @@ bool ViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == toolbar_ && event->type() == QEvent::Resize && logo_)
         logo_->move(toolbar_->width() - logo_->width() - 2, (toolbar_->height() - logo_->height()) / 2);
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if ((key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) && widget && view_ &&
+            view_->isAncestorOf(widget) && copyAction_->isVisible()) {
+            updateCopyEnabled();
+            return true; // not claimed by the page: the menu's shortcut runs
+        }
+    }
     // While the popup note is shown: any key released, or a mouse-up on the note, hides it.
     if (popup_ && !popup_->isHidden()) {
         if (event->type() == QEvent::KeyRelease) hidePopupNote();

@@ -7,6 +7,7 @@
 #include "authoring/app/font_dialog.h"
 #include "authoring/app/main_window.h"
 #include "authoring/app/prompts.h"
+#include "authoring/app/tool_windows.h"
 
 int main(int argc, char** argv)
 {
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     ql::author::resetAuthorState();
 
     ql::author::MainWindow mainForm(ql::author::settingsFilePath());
+    ql::author::connectToolWindows(mainForm);
     // One colour and font window exists from the start and stays hidden.
     ql::author::FontDialog hiddenFontForm(&mainForm);
     hiddenFontForm.hide();

@@ -29,6 +29,7 @@
 #include "platform/qt_paths.h"
 #include "authoring/app/preferences_dialog.h"
 #include "authoring/app/prompts.h"
+#include "authoring/app/tool_glyphs.h"
 #include "authoring/app/project_window.h"
 
 namespace ql::author {
@@ -41,71 +42,10 @@ bool driveFileExists(const QString& drive)
     return !native.isEmpty() && QFileInfo(native).isFile();
 }
 
-// The tool bar glyphs, painted here: a small picture per command.
+// The tool bar glyphs (the same pictures the help pages show).
 QIcon paintedIcon(int kind)
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPen outline(QColor(40, 40, 40), 1.5);
-    p.setPen(outline);
-    const auto page = [&p](const QRectF& r, const QColor& fill) {
-        QPainterPath path;
-        path.moveTo(r.topLeft());
-        path.lineTo(r.right() - 6, r.top());
-        path.lineTo(r.right(), r.top() + 6);
-        path.lineTo(r.bottomRight());
-        path.lineTo(r.bottomLeft());
-        path.closeSubpath();
-        p.fillPath(path, fill);
-        p.drawPath(path);
-    };
-    switch (kind) {
-    case 0: // wizard: page with a star
-        page({6, 3, 20, 26}, Qt::white);
-        p.setBrush(QColor(255, 200, 0));
-        p.drawPolygon(QPolygonF({{16, 9}, {18, 15}, {24, 15}, {19, 19}, {21, 25}, {16, 21},
-                                 {11, 25}, {13, 19}, {8, 15}, {14, 15}}));
-        break;
-    case 1: // new: blank page
-        page({6, 3, 20, 26}, Qt::white);
-        break;
-    case 2: // open: folder
-        p.setBrush(QColor(240, 200, 90));
-        p.drawRect(QRectF(3, 10, 26, 17));
-        p.drawRect(QRectF(3, 6, 10, 4));
-        break;
-    case 3: // save: disk
-        p.setBrush(QColor(60, 90, 170));
-        p.drawRect(QRectF(4, 4, 24, 24));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(9, 4, 14, 9));
-        break;
-    case 4: // compile: box with an arrow
-        p.setBrush(QColor(200, 150, 90));
-        p.drawRect(QRectF(5, 14, 22, 14));
-        p.setBrush(QColor(30, 140, 60));
-        p.drawPolygon(QPolygonF({{12, 2}, {20, 2}, {20, 8}, {24, 8}, {16, 15}, {8, 8}, {12, 8}}));
-        break;
-    case 5: // setup disks: two disks
-        p.setBrush(QColor(120, 120, 120));
-        p.drawRect(QRectF(3, 3, 18, 18));
-        p.setBrush(QColor(60, 90, 170));
-        p.drawRect(QRectF(11, 11, 18, 18));
-        break;
-    default: // help: question mark
-        p.setBrush(QColor(60, 120, 200));
-        p.drawEllipse(QRectF(3, 3, 26, 26));
-        p.setPen(Qt::white);
-        QFont font = p.font();
-        font.setBold(true);
-        font.setPixelSize(20);
-        p.setFont(font);
-        p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
-        break;
-    }
-    return QIcon(pixmap);
+    return toolGlyph(static_cast<ToolGlyph>(kind));
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QLabel>
+#include <QProcess>
+#include <QSoundEffect>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "strings/authoring_texts.h"
@@ -11,7 +15,9 @@
 #include "authoring/project/file_tree.h"
 #include "render/frameview.h"
 #include "authoring/app/main_window.h"
+#include "authoring/app/preview_links.h"
 #include "authoring/app/prompts.h"
+#include "render/htmlview.h"
 
 namespace ql::author {
 
@@ -36,10 +42,79 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     };
     viewer->onStreamRequest = read;
     viewer->onImageRequest = read;
+    viewer->onHotSpotTargetCovered = [this](const QString& target, const QString& url) {
+        linkCovered(target, url);
+    };
+    viewer->onHotSpotTargetClick = [this](const QString& target, const QString& url,
+                                          bool& handled) { linkClicked(target, url, handled); };
+    statusLine = new QLabel(this);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setFrameShape(QFrame::StyledPanel);
+    statusLine->setFrameShadow(QFrame::Sunken);
+    statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(viewer);
+    layout->setSpacing(0);
+    layout->addWidget(viewer, 1);
+    layout->addWidget(statusLine);
     resize(400, 400);
+    playSound = [this](const QString& file) {
+        auto* sound = findChild<QSoundEffect*>();
+        if (!sound)
+            sound = new QSoundEffect(this);
+        sound->setSource(QUrl::fromLocalFile(file));
+        sound->play();
+    };
+}
+
+void PreviewWindow::linkCovered(const QString& target, const QString& url)
+{
+    statusLine->setText(previewHoverText(target, url));
+}
+
+QString PreviewWindow::nativeName(const QString& name) const
+{
+    // Relative to the document shown (in the frame last clicked), then to the file's folder.
+    ql::HtmlView* view = viewer->activeView();
+    const QString expanded = view ? view->expandName(name) : name;
+    return QFileInfo(expanded).isAbsolute() ? expanded : folder + u'/' + expanded;
+}
+
+void PreviewWindow::linkClicked(const QString&, const QString& url, bool& handled)
+{
+    const PreviewLink link = classifyPreviewLink(url);
+    switch (link.kind) {
+    case PreviewLink::External:
+        statusLine->setText(url);
+        handled = true;
+        return;
+    case PreviewLink::PlaySound:
+        if (playSound)
+            playSound(nativeName(link.name));
+        handled = true;
+        return;
+    case PreviewLink::StartProgram: {
+        handled = true;
+        const QString program = nativeName(link.name);
+        // A page can name any program: nothing starts without the author's yes.
+        const QString question = QStringLiteral("Start the program ") + program
+            + (link.parameters.isEmpty() ? QString() : u' ' + link.parameters)
+            + QStringLiteral("?");
+        if (prompts().message(this, MsgKind::Confirmation, question, MsgButtons::YesNo)
+            == MsgResult::Yes)
+            prompts().startProgram(program, QProcess::splitCommand(link.parameters));
+        return;
+    }
+    case PreviewLink::PlayMedia: {
+        handled = true;
+        const PlayerCall call = mediaPlayerCall(nativeName(link.name));
+        prompts().startProgram(call.program, call.arguments);
+        return;
+    }
+    case PreviewLink::Follow:
+        statusLine->setText(url);
+        return;
+    }
 }
 
 PreviewWindow* currentPreview()

@@ -5,6 +5,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QLabel;
+
 #include "publication/options.h"
 
 namespace ql {
@@ -19,9 +23,25 @@ class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
     explicit PreviewWindow(QWidget* parent = nullptr);
+
+    // ---- handlers ----
+    // The mouse moved over a link (both empty when it left one): the status line.
+    void linkCovered(const QString& target, const QString& url);
+    // A link was clicked: web addresses go to the status line, sounds play, programs start
+    // after a question, MIDI and AVI files open in the desktop's player; anything else is shown
+    // in the status line and followed by the view (handled stays false).
+    void linkClicked(const QString& target, const QString& url, bool& handled);
+
+    // Plays a wave file without waiting; tests replace it. A failure is not reported.
+    std::function<void(const QString& nativeFile)> playSound;
+
     // Documents and images are read from the previewed file's folder.
     ql::FrameView* viewer = nullptr;
+    QLabel* statusLine = nullptr;
     QString folder;
+
+private:
+    QString nativeName(const QString& name) const;
 };
 
 // Shows `file` (drive form; `native` is its resolved native path) with the sample page's

@@ -38,6 +38,7 @@
 #include "platform/qt_paths.h"
 #include "platform/files.h"
 #include "authoring/app/prompts.h"
+#include "authoring/app/tool_glyphs.h"
 
 namespace ql::author {
 
@@ -47,41 +48,7 @@ constexpr int kEntryRole = Qt::UserRole + 1;
 
 QIcon buttonGlyph(int kind)
 {
-    QPixmap pixmap(20, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 40, 40), 1.5));
-    switch (kind) {
-    case 0: // exclude: red cross
-        p.setPen(QPen(QColor(200, 30, 30), 3));
-        p.drawLine(4, 4, 16, 16);
-        p.drawLine(16, 4, 4, 16);
-        break;
-    case 1: // view: eye
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(2, 6, 16, 8));
-        p.setBrush(QColor(30, 60, 160));
-        p.drawEllipse(QRectF(7, 7, 6, 6));
-        break;
-    case 2: // rebuild: circular arrow
-        p.setPen(QPen(QColor(30, 130, 60), 2.5));
-        p.drawArc(QRectF(3, 3, 14, 14), 30 * 16, 280 * 16);
-        p.setBrush(QColor(30, 130, 60));
-        p.drawPolygon(QPolygonF({{15, 2}, {18, 8}, {12, 7}}));
-        break;
-    case 3: // edit: pencil
-        p.setBrush(QColor(240, 200, 60));
-        p.drawPolygon(QPolygonF({{4, 16}, {5, 12}, {14, 3}, {17, 6}, {8, 15}}));
-        break;
-    default: // home: house
-        p.setBrush(QColor(200, 80, 40));
-        p.drawPolygon(QPolygonF({{10, 2}, {18, 10}, {2, 10}}));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(5, 10, 10, 8));
-        break;
-    }
-    return QIcon(pixmap);
+    return fileButtonGlyph(static_cast<FileButtonGlyph>(kind));
 }
 
 QCheckBox* check(QWidget* parent, const char* name, const QString& caption, const QString& hint)

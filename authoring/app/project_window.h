@@ -1,7 +1,7 @@
 // ProjectWindow: the project window. Four pages (Files, Interface, Search, Setup) over one
 // publication project, the progress panel used while compiling, and the save / open / close
 // behaviour of the project file. A child of the main window; at most one exists at a time, and it
-// keeps authorState().PublicationOpen / projectWindow up to date.
+// registers itself as authorState().projectWindow while it exists.
 //
 // Paths handed in and out are drive form (lower case, backslashes), as the project stores them.
 #pragma once

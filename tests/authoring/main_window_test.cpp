@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -33,6 +35,12 @@
 #include "platform/files.h"
 #include "authoring/project/project.h"
 #include "authoring/app/project_window.h"
+#include "authoring/app/help_window.h"
+#include "authoring/app/setup_disk_window.h"
+#include "authoring/app/startup_window.h"
+#include "authoring/app/tool_windows.h"
+#include "authoring/app/wizard_steps.h"
+#include "authoring/app/wizard_window.h"
 #include "tests/authoring/scripted_prompts.h"
 
 using namespace ql::author;
@@ -570,4 +578,56 @@ TEST_F(MainWindowTest, AProjectNamedOnTheCommandLineOpensInsteadOfTheStartupWind
     ASSERT_NE(authorState().projectWindow, nullptr);
     EXPECT_EQ(authorState().projectWindow->projectFileName(), drive(book).toLower());
     EXPECT_TRUE(main->toolBar->isVisibleTo(main.get()));
+}
+
+TEST_F(MainWindowTest, ToolWindowsOpenFromTheirCommands)
+{
+    connectToolWindows(*main);
+    main->resize(1000, 700);
+    main->show();
+    main->onStartupTimer();
+    ASSERT_NE(main->findChild<StartupWindow*>(), nullptr);
+    EXPECT_TRUE(main->toolBar->isHidden());
+
+    // The wizard from the start-up window, although that window is itself a child.
+    main->findChild<StartupWindow*>()->wizardClicked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main->findChild<StartupWindow*>(), nullptr);
+    EXPECT_FALSE(main->toolBar->isHidden());
+    QPointer<WizardWindow> wizard = main->findChild<WizardWindow*>();
+    ASSERT_FALSE(wizard.isNull());
+
+    // "new": the project window opens beside the wizard on the Files page with its markers.
+    prompts.files.push_back({guide + "/Index.htm"});
+    wizard->commandLink(QStringLiteral("new"));
+    ProjectWindow* pub = authorState().projectWindow;
+    ASSERT_NE(pub, nullptr);
+    EXPECT_EQ(wizardStep(), 2);
+    EXPECT_EQ(pub->tabs->currentIndex(), 0);
+    EXPECT_FALSE(pub->excludeMarker1->isHidden());
+    const auto* wizardFrame = qobject_cast<QMdiSubWindow*>(wizard->parentWidget());
+    ASSERT_NE(wizardFrame, nullptr);
+    EXPECT_EQ(subOf(pub)->pos(), wizardFrame->pos() + QPoint(300, 0));
+    EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
+    wizard->nextStep();
+    EXPECT_EQ(pub->tabs->currentIndex(), 1);
+    EXPECT_TRUE(pub->excludeMarker1->isHidden());
+
+    // Closing the project window closes the wizard within half a second.
+    prompts.answers.assign(2, MsgResult::No);
+    subOf(pub)->close();
+    QTest::qWait(700);
+    EXPECT_TRUE(wizard.isNull());
+    EXPECT_EQ(wizardStep(), 1);
+
+    main->makeSetupDisk();
+    EXPECT_NE(main->findChild<SetupDiskWindow*>(), nullptr);
+    int helpPage = 0;
+    prompts.onDialog = [&helpPage](QDialog* dialog) {
+        if (auto* help = qobject_cast<HelpWindow*>(dialog))
+            helpPage = help->shownPage();
+        return int(QDialog::Accepted);
+    };
+    main->showHelpIndex();
+    EXPECT_EQ(helpPage, 1);
 }

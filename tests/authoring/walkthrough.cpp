@@ -1,16 +1,21 @@
 // Walks through the authoring windows on a real display (run under xvfb-run) and saves a
-// screenshot of each: main window, the project window's four pages, the colour and font window,
-// the preferences window, the directory picker and the about window. Makes a publication from
-// the home page given, saves and compiles it, and starts qlviewer with the result when asked.
+// screenshot of each: the start-up window, the help window, the wizard's first steps beside the
+// project window, the main window, the project window's four pages, the colour and font window,
+// the preferences window, the directory picker, the about window, the preview and the Make Setup
+// Disk window. Makes a publication from the home page given, saves and compiles it, writes a
+// setup set of it into OUT_FOLDER/set, and starts qlviewer with the result when asked.
 //
 //   author_walkthrough HOME_PAGE OUT_FOLDER [--viewer]
 #include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QTabBar>
 #include <QTimer>
@@ -25,7 +30,14 @@
 #include "authoring/app/main_window.h"
 #include "authoring/app/preferences_dialog.h"
 #include "authoring/app/prompts.h"
+#include "authoring/app/help_window.h"
 #include "authoring/app/project_window.h"
+#include "authoring/app/setup_disk_window.h"
+#include "authoring/app/startup_window.h"
+#include "authoring/app/tool_windows.h"
+#include "authoring/app/wizard_steps.h"
+#include "authoring/app/wizard_window.h"
+#include "render/htmlview.h"
 
 using namespace ql::author;
 
@@ -38,6 +50,7 @@ public:
     QString out;
     bool openViewer = false;
     QStringList log;
+    QString setFolder; // the folder the directory picker answers with
 
     MsgResult message(QWidget*, MsgKind, const QString& text, MsgButtons buttons) override
     {
@@ -53,9 +66,20 @@ public:
     }
     int execDialog(QDialog* dialog) override
     {
+        if (auto* picker = qobject_cast<FolderDialog*>(dialog); picker && !setFolder.isEmpty())
+            picker->setSelectedFolder(setFolder);
         dialog->show();
-        QApplication::processEvents();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
         dialog->grab().save(out + "/" + dialog->objectName() + ".png");
+        if (auto* help = qobject_cast<HelpWindow*>(dialog)) {
+            // One more page, reached by a link, and Back.
+            help->followLink(QStringLiteral("04.htm#setup"));
+            for (int i = 0; i < 20; ++i)
+                QApplication::processEvents();
+            help->grab().save(out + "/HelpWindow_page04.png");
+            help->goBack();
+        }
         dialog->hide();
         return QDialog::Accepted;
     }
@@ -91,15 +115,49 @@ int main(int argc, char** argv)
     resetAuthorState();
 
     MainWindow main(out + "/ql20.ini");
+    connectToolWindows(main);
+    // The set is made from the programs of the build tree's bin folder.
+    main.setupDiskFactory = [](MainWindow& frame) -> QWidget* {
+        auto* window = new SetupDiskWindow(frame.archiveFileName(), QStringLiteral(QL_PROGRAM_FOLDER));
+        frame.addChild(window)->show();
+        return window;
+    };
     main.resize(1024, 720);
     main.show();
     main.onStartupTimer();
+    settle();
+    main.grab().save(out + "/startup.png");
+
+    // The start-up window's three ways in: help contents, then the wizard.
+    auto* startup = main.findChild<StartupWindow*>();
+    if (!startup)
+        return 1;
+    startup->helpClicked(); // saves HelpWindow.png and HelpWindow_page04.png
+    startup->wizardClicked();
+    settle();
+    auto* wizard = main.findChild<WizardWindow*>();
+    if (!wizard)
+        return 1;
+    main.grab().save(out + "/wizard_step1.png");
+    walk.files << home;
+    wizard->commandLink(QStringLiteral("new"));
+    settle();
+    main.grab().save(out + "/wizard_step2.png");
+    wizard->nextStep();
+    settle();
+    main.grab().save(out + "/wizard_step3.png");
+    for (int i = 0; i < 5; ++i)
+        wizard->nextStep();
+    settle();
+    main.grab().save(out + "/wizard_step8.png");
+    main.closeChildren();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     settle();
     main.grab().save(out + "/main_empty.png");
 
     walk.files << home;
     main.newProject();
-    ProjectWindow* pub = authorState().projectWindow;
+    QPointer<ProjectWindow> pub = authorState().projectWindow;
     if (!pub)
         return 1;
     pub->titleEdit->setText(QStringLiteral("Walkthrough guide"));
@@ -150,7 +208,24 @@ int main(int argc, char** argv)
     pub->previewSelected();
     settle();
     main.grab().save(out + "/main_preview.png");
-    std::printf("caption: %s\n", qPrintable(pub->caption()));
+    main.closeChildren();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    main.makeSetupDisk();
+    settle();
+    if (auto* builder = main.findChild<SetupDiskWindow*>()) {
+        builder->severalDisks->click();
+        builder->diskSize->setEditText(QStringLiteral("20000000 bytes"));
+        builder->recalculate();
+        settle();
+        main.grab().save(out + "/setup_disk.png");
+        walk.setFolder = out + "/set";
+        QDir(walk.setFolder).removeRecursively();
+        QDir().mkpath(walk.setFolder);
+        builder->saveSet();
+    }
+    std::printf("set: %s\n", qPrintable(QDir(out + "/set").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ')));
+    std::printf("caption: %s\n", qPrintable(pub ? pub->caption() : QString()));
     std::printf("archive: %s exists=%d\n", qPrintable(main.archiveFileName()),
                 int(QFileInfo::exists(out + "/walk_through.htz")));
     return 0;

@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -703,4 +704,18 @@ TEST(ViewerCommands, Screenshots)
         d.close();
     };
     form.printPreview();
+
+    // The question before a program link starts its program (answered Cancel).
+    const QString program = QStringLiteral("/usr/bin/xmessage");
+    if (!QFileInfo(program).isExecutable()) return;
+    form.startProgram = [](const ProgramCall&) { return false; };
+    QTimer::singleShot(1500, &form, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            EXPECT_TRUE(box->window()->grab().save(folder + QStringLiteral("/program-question.png")));
+            box->reject();
+        }
+    });
+    form.followLink(QString(), program + QStringLiteral(" -center \"Hello from the Garden Guide\""));
+    wait(2500);
+    EXPECT_EQ(form.programPermissions().answer(program), ProgramPermissions::Answer::Refuse);
 }
