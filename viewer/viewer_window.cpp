@@ -35,6 +35,7 @@
 #include "viewer/media/viewer_media.h"
 #include "viewer/names.h"
 #include "viewer/reader_rules.h"
+#include "viewer/url_label.h"
 #include "viewer/zoom_window.h"
 #include "strings/viewer_texts.h"
 
@@ -418,17 +419,14 @@ void ViewerWindow::buildAbout()
     } links[] = {{"mailLink", "mailto:support@example.com", "support@example.com"},
                  {"webLink", "https://www.example.com/", "www.example.com"}};
     for (const auto& link : links) {
-        auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(QLatin1String(link.url), QLatin1String(link.caption)),
-                                 aboutBox_);
+        auto* label = new UrlLabel(QLatin1String(link.caption), QLatin1String(link.url), aboutBox_);
         label->setObjectName(QLatin1String(link.name));
-        label->setTextFormat(Qt::RichText);
-        label->setOpenExternalLinks(true);
-        label->setCursor(Qt::PointingHandCursor);
+        label->open = [this](const QUrl& url) { openUrl(url); };
         l->addWidget(label);
     }
     auto* close = new QToolButton(aboutBox_);
     close->setObjectName(QStringLiteral("aboutClose"));
-    close->setText(QStringLiteral("OK"));
+    close->setText(uiText(47));
     connect(close, &QToolButton::clicked, aboutBox_, &QWidget::hide);
     l->insertWidget(0, aboutTitle_);
     l->insertWidget(1, version);
@@ -558,6 +556,7 @@ void ViewerWindow::applyTexts()
     helpMenu_->setTitle(uiText(27));
     helpIndexAction_->setText(uiText(28));
     aboutAction_->setText(uiText(29));
+    if (auto* close = aboutBox_->findChild<QToolButton*>(QStringLiteral("aboutClose"))) close->setText(uiText(47));
     QToolButton* buttons[] = {homeButton_, backButton_, findButton_, findAllButton_, printButton_, smallerFontButton_, largerFontButton_};
     for (int i = 0; i < 7; ++i) {
         buttons[i]->setText(uiText(30 + i));

@@ -30,6 +30,7 @@
 #include "tests/viewer/sample_publications.h"
 #include "viewer/find_dialog.h"
 #include "viewer/reader_rules.h"
+#include "viewer/url_label.h"
 #include "viewer/viewer_window.h"
 #include "viewer/zoom_window.h"
 
@@ -406,6 +407,32 @@ TEST(ViewerCommands, CopyWarnsFromThirtyTwoThousandAndOneCharacters)
             EXPECT_EQ(QApplication::clipboard()->text().size(), selected);
         }
     }
+}
+
+TEST(ViewerCommands, AboutPanelLinksOpenTheirAddresses)
+{
+    Harness h;
+    h.start(kPages, {{"LANGUAGE", "SP"}});
+    h.click(QStringLiteral("about"));
+    EXPECT_EQ(h.child<QToolButton>("aboutClose")->text(), QStringLiteral("Cerrar"));
+    auto* web = h.child<UrlLabel>("webLink");
+    ASSERT_NE(web, nullptr);
+    const QColor normal = web->palette().color(QPalette::WindowText);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), web->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(web, &press);
+    EXPECT_EQ(web->palette().color(QPalette::WindowText), QColor(128, 0, 128)); // held: the active colour
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), web->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(web, &release);
+    EXPECT_EQ(web->palette().color(QPalette::WindowText), normal);
+    ASSERT_EQ(h.opened.size(), 1);
+    EXPECT_EQ(h.opened[0], QUrl(web->url()));
+    // A blank address opens the caption; blank both: nothing.
+    UrlLabel captionOnly(QStringLiteral(" www.example.org "), QStringLiteral("  "));
+    EXPECT_EQ(captionOnly.target(), QStringLiteral("www.example.org"));
+    UrlLabel blank(QStringLiteral(" "), QString());
+    EXPECT_TRUE(blank.target().isEmpty());
 }
 
 TEST(ViewerCommands, FontSizeStaysWithinSevenToThirty)
