@@ -17,6 +17,7 @@
 #include "archive/replacement.h"
 #include "archive/stream.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/output.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -375,6 +376,8 @@ int runVerify(const Args& args, Context& ctx) {
     return kExitOk;
 }
 
+} // namespace
+
 std::vector<Command> archiveCommands() {
     return {
         {"list", "list the members of an archive",
@@ -425,7 +428,4 @@ std::vector<Command> archiveCommands() {
     };
 }
 
-QL_REGISTER_COMMANDS(archiveCommands());
-
-} // namespace
 } // namespace ql::cli

@@ -20,11 +20,6 @@ const char* const kCommonHelp =
     "  --help    show this text\n"
     "Exit status: 0 success, 1 archive or file error, 2 wrong usage.\n";
 
-std::vector<Command>& mutableTable() {
-    static std::vector<Command> table;
-    return table;
-}
-
 const OptionSpec* findOption(const Command& command, const std::string& name) {
     for (const auto* list : {&command.options, &commonOptions()})
         for (const auto& option : *list)
@@ -137,19 +132,10 @@ void requirePositional(const Args& args, std::size_t min, std::size_t max) {
     if (n > max) throw UsageError("unexpected argument '" + args.positional[max] + "'");
 }
 
-const std::vector<Command>& commandTable() { return mutableTable(); }
-
 const Command* findCommand(const std::string& name) {
     for (const auto& command : commandTable())
         if (command.name == name) return &command;
     return nullptr;
-}
-
-bool registerCommands(std::vector<Command> commands) {
-    auto& table = mutableTable();
-    for (auto& command : commands) table.push_back(std::move(command));
-    std::sort(table.begin(), table.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
-    return true;
 }
 
 int runQlpub(const std::vector<std::string>& argv, Context& ctx) {

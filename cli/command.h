@@ -2,9 +2,8 @@
 //
 // A command is a row of the table: its name, a one-line summary for `qlpub --help`, the full
 // help text for `qlpub NAME --help`, the options it accepts and the function that runs it.
-// To add commands, write a .cpp file in cli/ that defines them and registers them with
-// QL_REGISTER_COMMANDS (see archive_commands.cpp); cli/CMakeLists.txt compiles every such file
-// into the object library `qlcli`, so the registration always runs before main().
+// The commands themselves are defined in the *_commands.cpp files, one function per group
+// (commands.h), and listed together in command_table.cpp.
 //
 // Command line rules, the same for every command:
 //   - options may stand anywhere on the line, before, between or after the positional arguments;
@@ -95,19 +94,10 @@ Args parseArguments(const Command& command, const std::vector<std::string>& argv
 // Throws UsageError unless `args` holds between min and max positional arguments.
 void requirePositional(const Args& args, std::size_t min, std::size_t max);
 
-// The table of every registered command, sorted by name.
+// The table of every command (command_table.cpp), sorted by name.
 const std::vector<Command>& commandTable();
 const Command* findCommand(const std::string& name);
 
-// Adds commands to the table; used through QL_REGISTER_COMMANDS at namespace scope.
-bool registerCommands(std::vector<Command> commands);
-
-#define QL_CLI_CONCAT2(a, b) a##b
-#define QL_CLI_CONCAT(a, b) QL_CLI_CONCAT2(a, b)
-// QL_REGISTER_COMMANDS(listOfCommands()) registers the vector<Command> the expression returns.
-#define QL_REGISTER_COMMANDS(expr)                                                                  \
-    [[maybe_unused]] static const bool QL_CLI_CONCAT(ql_cli_registered_, __LINE__) =               \
-        ::ql::cli::registerCommands(expr)
 
 // Runs qlpub with its full argument vector (argv[0] is the program name) and returns the exit
 // status: dispatches to the command, prints help, maps exceptions to messages and statuses.

@@ -34,6 +34,7 @@
 #include "authoring/project/project.h"
 #include "authoring/project/prompter.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "strings/authoring_texts.h"
@@ -362,6 +363,8 @@ int runConfig(const Args& args, Context& ctx) {
     return kExitOk;
 }
 
+} // namespace
+
 std::vector<Command> projectCommands() {
     return {
         {"new", "start a project file from a home page",
@@ -407,7 +410,4 @@ std::vector<Command> projectCommands() {
     };
 }
 
-QL_REGISTER_COMMANDS(projectCommands());
-
-} // namespace
 } // namespace ql::cli

@@ -8,6 +8,7 @@
 
 #include "archive/archive.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/output.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -152,6 +153,8 @@ int runSearch(const Args& args, Context& ctx)
     return kExitOk;
 }
 
+} // namespace
+
 std::vector<Command> searchCommands()
 {
     return {
@@ -177,7 +180,4 @@ std::vector<Command> searchCommands()
     };
 }
 
-QL_REGISTER_COMMANDS(searchCommands());
-
-} // namespace
 } // namespace ql::cli

@@ -8,6 +8,7 @@
 
 #include "authoring/setup/setup_builder.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -85,6 +86,8 @@ int runSetup(const Args& args, Context& ctx)
     return outcome == ql::setup::WriteOutcome::Completed ? kExitOk : kExitFailure;
 }
 
+} // namespace
+
 std::vector<Command> setupCommands()
 {
     return {
@@ -108,7 +111,4 @@ std::vector<Command> setupCommands()
     };
 }
 
-QL_REGISTER_COMMANDS(setupCommands());
-
-} // namespace
 } // namespace ql::cli

@@ -1,5 +1,9 @@
 // The values the authoring windows share for the whole process. One instance, created before
 // the main window; every authoring window reads and writes it.
+//
+// Each fact has one owner: what belongs to the open project (its folder, its file name, its
+// options) lives in the project window's Project and is reached through projectWindow; only the
+// process-wide settings and the dialogs' memory live here.
 #pragma once
 
 #include <QPointer>
@@ -12,16 +16,16 @@ namespace ql::author {
 class ProjectWindow;
 
 struct AuthorState {
-    QString VersionText;                     // "2.3", set when the main window is created
-    QPointer<ProjectWindow> PublicationWindow; // the single project window, or null
-    bool PublicationOpen = false;            // a project window exists
-    QString PublicationDir;                  // drive form, lower case, trailing "\"
-    QString ProjectFileName;                 // drive form, lower case, or "Untitled"
-    QString LastHomeDir;                     // drive form, lower case, trailing "\"
-    QString LastProjectDir;                  // drive form, lower case, trailing "\"
-    QString HtmlEditor;
-    QString BitmapEditor;
-    QString FileFilter = AuthorSettings::defaultFileFilter();
+    QString versionText;                  // "2.3", set when the main window is created
+    QPointer<ProjectWindow> projectWindow; // the single project window (set by the window itself), or null
+    QString lastHomeDir;                  // drive form, lower case, trailing "\"
+    QString lastProjectDir;               // drive form, lower case, trailing "\"
+    QString htmlEditor;
+    QString bitmapEditor;
+    QString fileFilter = AuthorSettings::defaultFileFilter();
+
+    // A project window exists.
+    bool projectOpen() const { return !projectWindow.isNull(); }
 };
 
 // The process-wide instance.

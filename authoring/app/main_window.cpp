@@ -26,6 +26,7 @@
 #include "authoring/project/file_tree.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/qt_paths.h"
 #include "authoring/app/preferences_dialog.h"
 #include "authoring/app/prompts.h"
 #include "authoring/app/tool_glyphs.h"
@@ -35,24 +36,9 @@ namespace ql::author {
 
 namespace {
 
-QString toDrive(const QString& native)
-{
-    return QString::fromStdString(ql::platform::toDriveForm(native.toStdString(), true));
-}
-
-// Native path of a drive-form path, resolved on disk ignoring case; empty when it names nothing
-// here (another drive).
-QString toNativePath(const QString& drive)
-{
-    if (drive.isEmpty())
-        return QString();
-    const auto native = ql::platform::resolve(drive.toStdString());
-    return native ? QString::fromStdString(*native) : QString();
-}
-
 bool driveFileExists(const QString& drive)
 {
-    const QString native = toNativePath(drive);
+    const QString native = ql::platform::nativePath(drive);
     return !native.isEmpty() && QFileInfo(native).isFile();
 }
 
@@ -113,15 +99,15 @@ MainWindow::MainWindow(const QString& settingsPath, QWidget* parent)
     buildToolBar();
 
     // Creation order: version and caption, numbered texts, settings, maximized.
-    state.VersionText = QStringLiteral("2.3");
-    setWindowTitle(QStringLiteral("Quillon HTML ") + state.VersionText
+    state.versionText = QStringLiteral("2.3");
+    setWindowTitle(QStringLiteral("Quillon HTML ") + state.versionText
                    + QStringLiteral(" (32 bit)"));
     applyTexts();
     AuthorSettings settings;
     if (readSettingsFile(settingsPath_, settings)) {
-        state.HtmlEditor = settings.htmlEditor;
-        state.BitmapEditor = settings.bitmapEditor;
-        state.FileFilter = settings.fileFilter;
+        state.htmlEditor = settings.htmlEditor;
+        state.bitmapEditor = settings.bitmapEditor;
+        state.fileFilter = settings.fileFilter;
     }
     setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -252,7 +238,7 @@ bool MainWindow::hasChildren() const
 
 bool MainWindow::compiling() const
 {
-    const ProjectWindow* pub = authorState().PublicationWindow;
+    const ProjectWindow* pub = authorState().projectWindow;
     return pub && pub->isCompiling();
 }
 
@@ -284,7 +270,6 @@ void MainWindow::startupWindowClosed()
 ProjectWindow* MainWindow::createProjectWindow()
 {
     auto* pub = new ProjectWindow(this);
-    authorState().PublicationWindow = pub;
     QMdiSubWindow* sub = addChild(pub);
     pub->setCaption(QString());
     resetProjectWindow();
@@ -299,12 +284,14 @@ ProjectWindow* MainWindow::createProjectWindow()
 
 void MainWindow::resetProjectWindow()
 {
-    if (ProjectWindow* pub = authorState().PublicationWindow)
-        pub->reset();
-    QString dir = toDrive(QString::fromStdString(ql::platform::currentFolder()));
+    ProjectWindow* pub = authorState().projectWindow;
+    if (!pub)
+        return;
+    pub->reset();
+    QString dir = ql::platform::driveFormPath(QString::fromStdString(ql::platform::currentFolder()));
     if (!dir.endsWith(u'\\'))
         dir += u'\\';
-    authorState().PublicationDir = dir;
+    pub->setPublicationDir(dir);
 }
 
 bool MainWindow::chooseHomePage(const QString& title)
@@ -315,12 +302,12 @@ bool MainWindow::chooseHomePage(const QString& title)
     request.title = title;
     request.filter = ql::authoringText(35) + QStringLiteral("*.htm;*.html");
     request.initialName = QStringLiteral("*.htm;*.html");
-    request.initialDir = state.LastHomeDir.isEmpty() ? openDir_ : toNativePath(state.LastHomeDir);
+    request.initialDir = state.lastHomeDir.isEmpty() ? openDir_ : ql::platform::nativePath(state.lastHomeDir);
     const QStringList chosen = prompts().chooseFiles(this, request);
     if (chosen.isEmpty())
         return false;
     openDir_ = QFileInfo(chosen.first()).absolutePath();
-    openFile_ = toDrive(chosen.first());
+    openFile_ = ql::platform::driveFormPath(chosen.first());
     if (!ql::isHtmlFile(openFile_)) {
         prompts().message(this, MsgKind::Information, ql::authoringText(178), MsgButtons::Ok);
         return false;
@@ -331,14 +318,14 @@ bool MainWindow::chooseHomePage(const QString& title)
 void MainWindow::startFromChosenHomePage()
 {
     AuthorState& state = authorState();
-    ProjectWindow* pub = state.PublicationWindow;
+    ProjectWindow* pub = state.projectWindow;
     if (!pub)
         return;
-    state.PublicationDir = folderPart(openFile_).toLower();
-    state.LastHomeDir = state.PublicationDir;
+    pub->setPublicationDir(folderPart(openFile_).toLower());
+    state.lastHomeDir = pub->publicationDir();
     pub->rescanFolder();
     pub->moveRootPageFirst(fileNamePart(openFile_));
-    state.ProjectFileName = ql::authoringText(186);
+    pub->markUntitled();
     // An untitled project has no caption, so Save cannot write to a file called "Untitled"
     // (a relocated project keeps its window but not its file).
     pub->setCaption(QString());
@@ -348,7 +335,7 @@ void MainWindow::startFromChosenHomePage()
 
 void MainWindow::explainOneProjectAtATime()
 {
-    const int id = authorState().PublicationOpen ? 3 : 148;
+    const int id = authorState().projectOpen() ? 3 : 148;
     prompts().message(this, MsgKind::Information, ql::authoringText(id), MsgButtons::Ok);
 }
 
@@ -377,7 +364,7 @@ void MainWindow::tileChildren()
 
 void MainWindow::updateFileMenu()
 {
-    const ProjectWindow* pub = authorState().PublicationWindow;
+    const ProjectWindow* pub = authorState().projectWindow;
     saveAction->setEnabled(pub && !pub->caption().isEmpty());
     saveAsAction->setEnabled(pub != nullptr);
 }
@@ -386,7 +373,7 @@ void MainWindow::updateFileMenu()
 
 void MainWindow::newProject()
 {
-    if (authorState().PublicationOpen || hasChildren()) {
+    if (authorState().projectOpen() || hasChildren()) {
         explainOneProjectAtATime();
         return;
     }
@@ -398,7 +385,7 @@ void MainWindow::newProject()
 
 void MainWindow::newWithWizard(bool fromStartup)
 {
-    if (!fromStartup && (authorState().PublicationOpen || hasChildren())) {
+    if (!fromStartup && (authorState().projectOpen() || hasChildren())) {
         explainOneProjectAtATime();
         return;
     }
@@ -411,7 +398,7 @@ void MainWindow::newWithWizard(bool fromStartup)
 void MainWindow::openProject(bool fromStartup)
 {
     AuthorState& state = authorState();
-    if (!fromStartup && (state.PublicationOpen || hasChildren())) {
+    if (!fromStartup && (state.projectOpen() || hasChildren())) {
         explainOneProjectAtATime();
         return;
     }
@@ -420,8 +407,8 @@ void MainWindow::openProject(bool fromStartup)
     request.title = QStringLiteral("Open saved publication");
     request.filter = ql::authoringText(64);
     request.initialName = QStringLiteral("*.pub");
-    request.initialDir = state.LastProjectDir.isEmpty() ? openDir_
-                                                        : toNativePath(state.LastProjectDir);
+    request.initialDir = state.lastProjectDir.isEmpty() ? openDir_
+                                                        : ql::platform::nativePath(state.lastProjectDir);
     const QStringList chosen = prompts().chooseFiles(this, request);
     if (chosen.isEmpty())
         return;
@@ -432,8 +419,8 @@ void MainWindow::openProjectFile(const QString& nativePath)
 {
     AuthorState& state = authorState();
     openDir_ = QFileInfo(nativePath).absolutePath();
-    openFile_ = toDrive(QFileInfo(nativePath).absoluteFilePath());
-    state.LastProjectDir = folderPart(openFile_);
+    openFile_ = ql::platform::driveFormPath(QFileInfo(nativePath).absoluteFilePath());
+    state.lastProjectDir = folderPart(openFile_);
     saveDir_ = openDir_;
     archiveDir_ = openDir_;
     if (!QFileInfo(nativePath).isFile())
@@ -447,35 +434,34 @@ void MainWindow::openProjectFile(const QString& nativePath)
         pub->discard();
         return;
     }
-    state.ProjectFileName = openFile_.toLower();
     pub->showPages();
     updateFileMenu();
 }
 
 void MainWindow::saveProject()
 {
-    ProjectWindow* pub = authorState().PublicationWindow;
+    ProjectWindow* pub = authorState().projectWindow;
     if (!pub || pub->caption().isEmpty())
         return;
-    pub->save(authorState().ProjectFileName);
+    pub->save(pub->projectFileName());
     updateFileMenu();
 }
 
 void MainWindow::saveProjectAs()
 {
     AuthorState& state = authorState();
-    ProjectWindow* pub = state.PublicationWindow;
+    ProjectWindow* pub = state.projectWindow;
     if (!pub)
         return;
     FileRequest request;
     request.mode = FileRequest::Save;
     request.filter = ql::authoringText(64);
     request.initialDir = saveDir_;
-    request.initialName = fileNamePart(state.ProjectFileName);
+    request.initialName = fileNamePart(pub->projectFileName());
     const QStringList chosen = prompts().chooseFiles(this, request);
     if (chosen.isEmpty())
         return;
-    const QString name = forceExtension(toDrive(chosen.first()), QStringLiteral(".pub"));
+    const QString name = forceExtension(ql::platform::driveFormPath(chosen.first()), QStringLiteral(".pub"));
     if (driveFileExists(name)) {
         const QString question = name + QStringLiteral("\r\n") + ql::authoringText(23)
             + QStringLiteral("\r") + ql::authoringText(24);
@@ -485,18 +471,15 @@ void MainWindow::saveProjectAs()
     }
     archiveDir_ = QFileInfo(chosen.first()).absolutePath();
     saveDir_ = archiveDir_;
-    state.LastProjectDir = folderPart(name);
+    state.lastProjectDir = folderPart(name);
     // The project takes the new name only once it was written there.
-    const QString previous = state.ProjectFileName;
-    state.ProjectFileName = name;
-    if (!pub->save(name))
-        state.ProjectFileName = previous;
+    pub->save(name);
     updateFileMenu();
 }
 
 void MainWindow::saveButtonClicked()
 {
-    const ProjectWindow* pub = authorState().PublicationWindow;
+    const ProjectWindow* pub = authorState().projectWindow;
     if (!pub) {
         prompts().message(this, MsgKind::Information, ql::authoringText(176), MsgButtons::Ok);
         return;
@@ -509,7 +492,7 @@ void MainWindow::saveButtonClicked()
 
 void MainWindow::compileProject()
 {
-    ProjectWindow* pub = authorState().PublicationWindow;
+    ProjectWindow* pub = authorState().projectWindow;
     if (!pub) {
         prompts().message(this, MsgKind::Information, ql::authoringText(4), MsgButtons::Ok);
         return;
@@ -530,8 +513,8 @@ void MainWindow::compileProject()
     if (chosen.isEmpty())
         return;
     archiveDir_ = QFileInfo(chosen.first()).absolutePath();
-    const QString target = compileTargetName(toDrive(chosen.first()));
-    const QString nativeTarget = toNativePath(target);
+    const QString target = compileTargetName(ql::platform::driveFormPath(chosen.first()));
+    const QString nativeTarget = ql::platform::nativePath(target);
     if (QFileInfo(nativeTarget).isFile()) {
         const QString question = target + QStringLiteral("\r\n") + ql::authoringText(23)
             + QStringLiteral("\r\n") + ql::authoringText(24);
@@ -549,7 +532,7 @@ void MainWindow::makeSetupDisk()
     // Without a setup-disk builder there is nothing to prepare for: leave the project alone.
     if (!setupDiskFactory)
         return;
-    ProjectWindow* pub = authorState().PublicationWindow;
+    ProjectWindow* pub = authorState().projectWindow;
     if (pub && (archiveFile_.isEmpty() || !driveFileExists(archiveFile_)))
         closeChildren();
     setupDiskFactory(*this);
@@ -559,14 +542,14 @@ void MainWindow::editPreferences()
 {
     AuthorState& state = authorState();
     PreferencesDialog form(this);
-    form.editorEdit->setText(state.HtmlEditor);
-    form.bitmapEditorEdit->setText(state.BitmapEditor);
-    form.filterEdit->setText(state.FileFilter);
+    form.editorEdit->setText(state.htmlEditor);
+    form.bitmapEditorEdit->setText(state.bitmapEditor);
+    form.filterEdit->setText(state.fileFilter);
     if (prompts().execDialog(&form) != QDialog::Accepted)
         return;
-    state.HtmlEditor = form.editorEdit->text();
-    state.BitmapEditor = form.bitmapEditorEdit->text();
-    state.FileFilter = form.filterEdit->text().toLower();
+    state.htmlEditor = form.editorEdit->text();
+    state.bitmapEditor = form.bitmapEditorEdit->text();
+    state.fileFilter = form.filterEdit->text().toLower();
 }
 
 void MainWindow::exitProgram()
@@ -585,7 +568,7 @@ void MainWindow::showHelpIndex()
 
 void MainWindow::showAbout()
 {
-    auto* about = new AboutDialog(authorState().VersionText, this);
+    auto* about = new AboutDialog(authorState().versionText, this);
     about->show();
 }
 
@@ -595,15 +578,15 @@ bool MainWindow::writeSettings()
 {
     const AuthorState& state = authorState();
     AuthorSettings settings;
-    settings.htmlEditor = state.HtmlEditor;
-    settings.bitmapEditor = state.BitmapEditor;
-    settings.fileFilter = state.FileFilter;
+    settings.htmlEditor = state.htmlEditor;
+    settings.bitmapEditor = state.bitmapEditor;
+    settings.fileFilter = state.fileFilter;
     return writeSettingsFile(settingsPath_, settings);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (ProjectWindow* pub = authorState().PublicationWindow; pub && pub->isCompiling()) {
+    if (ProjectWindow* pub = authorState().projectWindow; pub && pub->isCompiling()) {
         // The compile loop runs inside this window's events: stop it first, close afterwards.
         pub->cancelCompile();
         event->ignore();

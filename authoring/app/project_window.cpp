@@ -88,7 +88,7 @@ ProjectWindow::ProjectWindow(MainWindow* mainForm)
 {
     setObjectName(QStringLiteral("projectWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    authorState().PublicationOpen = true;
+    authorState().projectWindow = this;
 
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
@@ -127,10 +127,8 @@ ProjectWindow::~ProjectWindow()
     // A window closed earlier has already handed the shared state on (possibly to a newer
     // project window): only the current one clears it.
     AuthorState& state = authorState();
-    if (state.PublicationWindow == this) {
-        state.PublicationOpen = false;
-        state.PublicationWindow = nullptr;
-    }
+    if (state.projectWindow == this)
+        state.projectWindow = nullptr;
 }
 
 QWidget* ProjectWindow::buildFilesPage()
@@ -410,7 +408,7 @@ void ProjectWindow::rescanFolder()
 {
     CorePrompter prompter(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    project_.tree.scan(authorState().PublicationDir, authorState().FileFilter, &prompter);
+    project_.tree.scan(project_.options.publicationDir, authorState().fileFilter, &prompter);
     fillTree();
     QApplication::restoreOverrideCursor();
 }
@@ -451,7 +449,7 @@ int ProjectWindow::leafCount() const
 
 QString ProjectWindow::entryPath(int entry) const
 {
-    return project_.tree.entryPath(entry, authorState().PublicationDir);
+    return project_.tree.entryPath(entry, project_.options.publicationDir);
 }
 
 int ProjectWindow::selectedEntry() const
@@ -498,7 +496,7 @@ void ProjectWindow::fillTree(int select)
 PublicationOptions ProjectWindow::collectOptions() const
 {
     PublicationOptions o;
-    o.publicationDir = authorState().PublicationDir;
+    o.publicationDir = project_.options.publicationDir;
     for (int i = 0; i < exclusionList->count(); ++i)
         o.findExclusions << exclusionList->item(i)->text();
     o.openButton = showOpenButton->isChecked();
@@ -579,9 +577,7 @@ void ProjectWindow::applySample()
 
 void ProjectWindow::syncProject()
 {
-    const AuthorState& state = authorState();
     project_.options = collectOptions();
-    project_.projectFileName = state.ProjectFileName;
 }
 
 // ---- project file ----
@@ -597,8 +593,7 @@ bool ProjectWindow::save(const QString& fileName)
         prompts().message(this, MsgKind::Error, error, MsgButtons::Ok);
         return false;
     }
-    authorState().ProjectFileName = project_.projectFileName;
-    setCaption(publicationCaption(project_.projectFileName, authorState().PublicationDir));
+    setCaption(publicationCaption(project_.projectFileName, project_.options.publicationDir));
     return true;
 }
 
@@ -612,11 +607,15 @@ bool ProjectWindow::open(const QString& fileName)
         return false;
     }
     project_ = loaded;
-    authorState().PublicationDir = project_.options.publicationDir;
     applyOptions(project_.options);
     fillTree();
-    setCaption(publicationCaption(fileName.toLower(), authorState().PublicationDir));
+    setCaption(publicationCaption(fileName.toLower(), project_.options.publicationDir));
     return true;
+}
+
+void ProjectWindow::markUntitled()
+{
+    project_.projectFileName = text(186);
 }
 
 bool ProjectWindow::isModified()
@@ -643,21 +642,18 @@ void ProjectWindow::closeEvent(QCloseEvent* event)
         return;
     }
     if (!discarding_ && isModified()) {
-        const AuthorState& state = authorState();
-        const QString question = text(185) + state.ProjectFileName + u'?';
+        const QString question = text(185) + project_.projectFileName + u'?';
         if (prompts().message(this, MsgKind::Confirmation, question, MsgButtons::YesNo)
             == MsgResult::Yes) {
             if (!caption().isEmpty())
-                save(state.ProjectFileName);
+                save(project_.projectFileName);
             else if (main_)
                 main_->saveProjectAs();
         }
     }
     AuthorState& state = authorState();
-    if (state.PublicationWindow == this) {
-        state.PublicationOpen = false;
-        state.PublicationWindow = nullptr;
-    }
+    if (state.projectWindow == this)
+        state.projectWindow = nullptr;
     event->accept();
     if (main_)
         main_->updateFileMenu();
@@ -714,7 +710,7 @@ void ProjectWindow::makeSelectedHome()
         prompts().message(this, MsgKind::Information, text(22), MsgButtons::Ok);
         return;
     }
-    if (project_.tree.makeHome(entry, authorState().PublicationDir, &prompter))
+    if (project_.tree.makeHome(entry, project_.options.publicationDir, &prompter))
         fillTree(1);
 }
 
@@ -755,10 +751,10 @@ void ProjectWindow::editSelected()
     const QString lower = file.toLower();
     QString editor;
     if (isHtmlFile(lower))
-        editor = authorState().HtmlEditor;
+        editor = authorState().htmlEditor;
     else if (lower.endsWith(QLatin1String(".gif")) || lower.endsWith(QLatin1String(".bmp"))
              || lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".png")))
-        editor = authorState().BitmapEditor;
+        editor = authorState().bitmapEditor;
     else
         return;
     const ProgramCall call = editorCall(editor, native);
@@ -780,19 +776,19 @@ void ProjectWindow::rebuildOrRelocate(Qt::MouseButton button)
             main_->startFromChosenHomePage();
         return;
     }
-    const QString native = ql::platform::nativePath(state.PublicationDir);
+    const QString native = ql::platform::nativePath(project_.options.publicationDir);
     if (native.isEmpty() || !QFileInfo(native).isDir()) {
-        const QString question = text(183) + state.PublicationDir + text(2) + u'\r' + text(184);
+        const QString question = text(183) + project_.options.publicationDir + text(2) + u'\r' + text(184);
         if (prompts().message(this, MsgKind::Error, question, MsgButtons::YesNo) != MsgResult::Yes)
             return;
         if (!main_->chooseHomePage(text(63)))
             return;
-        state.PublicationDir = folderPart(main_->chosenOpenFile());
-        state.LastHomeDir = state.PublicationDir;
+        project_.options.publicationDir = folderPart(main_->chosenOpenFile());
+        state.lastHomeDir = project_.options.publicationDir;
         const QString current = caption();
         const qsizetype bar = current.indexOf(QStringLiteral(" | "));
         if (!current.isEmpty() && bar >= 0)
-            setCaption(current.left(bar + 3) + state.PublicationDir);
+            setCaption(current.left(bar + 3) + project_.options.publicationDir);
     }
     const QString home = project_.tree.name(1);
     rescanFolder();
@@ -811,12 +807,11 @@ void ProjectWindow::searchModeChanged()
 
 void ProjectWindow::excludeFromFind()
 {
-    const AuthorState& state = authorState();
     FileRequest request;
     request.mode = FileRequest::OpenMany;
     request.filter = text(65);
     request.initialName = QStringLiteral("*.htm;*.html");
-    request.initialDir = ql::platform::nativePath(state.PublicationDir);
+    request.initialDir = ql::platform::nativePath(project_.options.publicationDir);
     const QStringList chosen = prompts().chooseFiles(this, request);
     if (chosen.isEmpty() || !QFileInfo(chosen.first()).isFile())
         return;
@@ -827,7 +822,7 @@ void ProjectWindow::excludeFromFind()
     for (int i = 0; i < exclusionList->count(); ++i)
         exclusions << exclusionList->item(i)->text();
     CorePrompter prompter(this);
-    ql::addExclusions(drive, exclusions, state.PublicationDir, &prompter);
+    ql::addExclusions(drive, exclusions, project_.options.publicationDir, &prompter);
     exclusionList->clear();
     exclusionList->addItems(exclusions);
 }

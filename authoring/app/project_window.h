@@ -1,7 +1,7 @@
 // ProjectWindow: the project window. Four pages (Files, Interface, Search, Setup) over one
 // publication project, the progress panel used while compiling, and the save / open / close
 // behaviour of the project file. A child of the main window; at most one exists at a time, and it
-// keeps authorState().PublicationOpen / PublicationWindow up to date.
+// registers itself as authorState().projectWindow while it exists.
 //
 // Paths handed in and out are drive form (lower case, backslashes), as the project stores them.
 #pragma once
@@ -41,7 +41,7 @@ public:
 
     // Resets the per-publication state (tree, caption, cancel flag, hint panels).
     void reset();
-    // Rescans authorState().PublicationDir with the file filter and replaces the tree.
+    // Rescans the publication folder with the file filter and replaces the tree.
     void rescanFolder();
     // Makes the root page of that name entry 1.
     void moveRootPageFirst(const QString& name);
@@ -81,6 +81,13 @@ public:
     // Sets every widget from options.
     void applyOptions(const PublicationOptions& options);
     const Project& project() const { return project_; }
+    // The publication folder (drive form, lower case, trailing "\") and the project file name
+    // (lower-case drive form, or "Untitled"): both are the project's own, read and set here.
+    const QString& publicationDir() const { return project_.options.publicationDir; }
+    void setPublicationDir(const QString& dir) { project_.options.publicationDir = dir; }
+    const QString& projectFileName() const { return project_.projectFileName; }
+    // The project has not been saved yet: its file name becomes "Untitled".
+    void markUntitled();
     // Drive-form path of a tree entry (empty for folders), and the selected entry (0 for none).
     QString entryPath(int entry) const;
     int selectedEntry() const;

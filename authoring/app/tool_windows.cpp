@@ -32,26 +32,26 @@ public:
     bool chooseHomePage() override { return main_.chooseHomePage(ql::authoringText(63)); }
     void startPublication(QPoint at) override
     {
-        if (authorState().PublicationWindow)
+        if (authorState().projectWindow)
             main_.resetProjectWindow();
         else
             main_.createProjectWindow();
-        ProjectWindow* project = authorState().PublicationWindow;
+        ProjectWindow* project = authorState().projectWindow;
         if (!project)
             return;
         if (auto* frame = qobject_cast<QMdiSubWindow*>(project->parentWidget()))
             frame->move(at);
         main_.startFromChosenHomePage();
     }
-    bool projectWindowOpen() const override { return authorState().PublicationWindow != nullptr; }
+    bool projectWindowOpen() const override { return authorState().projectWindow != nullptr; }
     bool homePageChosen() const override
     {
-        const ProjectWindow* project = authorState().PublicationWindow;
+        const ProjectWindow* project = authorState().projectWindow;
         return project && project->pagesVisible();
     }
     void showProjectTab(ProjectTab tab, bool excludeMarkers) override
     {
-        ProjectWindow* project = authorState().PublicationWindow;
+        ProjectWindow* project = authorState().projectWindow;
         if (!project)
             return;
         project->showExcludeMarkers(excludeMarkers);
@@ -69,7 +69,7 @@ private:
 void connectToolWindows(MainWindow& main)
 {
     main.startupWindowFactory = [](MainWindow& frame) -> QWidget* {
-        auto* startup = new StartupWindow(authorState().VersionText);
+        auto* startup = new StartupWindow(authorState().versionText);
         startup->showHelpContents = [&frame] {
             showHelp(&frame, 2, visibleToolBarWidth(frame));
         };

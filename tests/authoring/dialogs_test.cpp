@@ -25,7 +25,7 @@ using ql::author::test::ScriptedPrompts;
 
 namespace {
 
-class FormsTest : public ::testing::Test {
+class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override { resetAuthorState(); }
     ScriptedPrompts prompts;
@@ -35,11 +35,11 @@ protected:
 
 } // namespace
 
-TEST_F(FormsTest, PreferencesOkStoresFilterLowerCasedAndCancelKeepsAll)
+TEST_F(DialogsTest, PreferencesOkStoresFilterLowerCasedAndCancelKeepsAll)
 {
     MainWindow main(dir.filePath(QStringLiteral("ql20.ini")));
     AuthorState& state = authorState();
-    state.HtmlEditor = QStringLiteral("old-editor");
+    state.htmlEditor = QStringLiteral("old-editor");
 
     prompts.onDialog = [](QDialog* dialog) {
         auto* form = static_cast<PreferencesDialog*>(dialog);
@@ -49,8 +49,8 @@ TEST_F(FormsTest, PreferencesOkStoresFilterLowerCasedAndCancelKeepsAll)
         return int(QDialog::Rejected);
     };
     main.editPreferences();
-    EXPECT_EQ(state.HtmlEditor, QStringLiteral("old-editor"));
-    EXPECT_EQ(state.FileFilter, AuthorSettings::defaultFileFilter());
+    EXPECT_EQ(state.htmlEditor, QStringLiteral("old-editor"));
+    EXPECT_EQ(state.fileFilter, AuthorSettings::defaultFileFilter());
 
     prompts.onDialog = [](QDialog* dialog) {
         auto* form = static_cast<PreferencesDialog*>(dialog);
@@ -60,12 +60,12 @@ TEST_F(FormsTest, PreferencesOkStoresFilterLowerCasedAndCancelKeepsAll)
         return int(QDialog::Accepted);
     };
     main.editPreferences();
-    EXPECT_EQ(state.HtmlEditor, QStringLiteral("/opt/Editor")); // typed text taken as typed
-    EXPECT_EQ(state.BitmapEditor, QStringLiteral("Paint"));
-    EXPECT_EQ(state.FileFilter, QStringLiteral("*.htm;*.gif"));
+    EXPECT_EQ(state.htmlEditor, QStringLiteral("/opt/Editor")); // typed text taken as typed
+    EXPECT_EQ(state.bitmapEditor, QStringLiteral("Paint"));
+    EXPECT_EQ(state.fileFilter, QStringLiteral("*.htm;*.gif"));
 }
 
-TEST_F(FormsTest, PreferencesSelectButtonFillsTheField)
+TEST_F(DialogsTest, PreferencesSelectButtonFillsTheField)
 {
     PreferencesDialog form;
     prompts.files.push_back({QStringLiteral("/usr/bin/Some-Editor")});
@@ -76,7 +76,7 @@ TEST_F(FormsTest, PreferencesSelectButtonFillsTheField)
     EXPECT_EQ(form.bitmapEditorEdit->text(), QString());
 }
 
-TEST_F(FormsTest, FontFormBackgroundListAndGetters)
+TEST_F(DialogsTest, FontFormBackgroundListAndGetters)
 {
     FontDialog form;
     // A value without an identifier is added in "$" form and selected.
@@ -113,7 +113,7 @@ TEST_F(FormsTest, FontFormBackgroundListAndGetters)
     EXPECT_EQ(form.fontSizeEdit->value(), 24);
 }
 
-TEST_F(FormsTest, FontFormGridsAndReset)
+TEST_F(DialogsTest, FontFormGridsAndReset)
 {
     FontDialog form;
     const QString family = QFontDatabase::families().value(0);
@@ -145,7 +145,7 @@ TEST_F(FormsTest, FontFormGridsAndReset)
     EXPECT_EQ(form.fontColorGrid->markedCell(), -1);
 }
 
-TEST_F(FormsTest, DirPickerMakesFolderAndReportsFailure)
+TEST_F(DialogsTest, DirPickerMakesFolderAndReportsFailure)
 {
     FolderDialog picker;
     EXPECT_EQ(picker.okButton->text(), QStringLiteral("OK"));

@@ -63,7 +63,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class MainFormTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -95,7 +95,7 @@ protected:
     {
         prompts.files.push_back({guide + "/Index.htm"});
         main->newProject();
-        return authorState().PublicationWindow;
+        return authorState().projectWindow;
     }
     QMdiSubWindow* subOf(ProjectWindow* pub)
     {
@@ -118,15 +118,15 @@ protected:
 
 } // namespace
 
-TEST_F(MainFormTest, NewPublicationFromHomePageThenToolBarSaveRunsSaveAs)
+TEST_F(MainWindowTest, NewPublicationFromHomePageThenToolBarSaveRunsSaveAs)
 {
     ProjectWindow* pub = newPublication();
     ASSERT_NE(pub, nullptr);
     const AuthorState& state = authorState();
-    EXPECT_TRUE(state.PublicationOpen);
-    EXPECT_EQ(state.ProjectFileName, QStringLiteral("Untitled"));
-    EXPECT_EQ(state.PublicationDir, drive(guide) + "\\");
-    EXPECT_EQ(state.LastHomeDir, state.PublicationDir);
+    EXPECT_TRUE(state.projectOpen());
+    EXPECT_EQ(pub->projectFileName(), QStringLiteral("Untitled"));
+    EXPECT_EQ(pub->publicationDir(), drive(guide) + "\\");
+    EXPECT_EQ(state.lastHomeDir, pub->publicationDir());
     EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
     EXPECT_EQ(pub->leafCount(), 5); // four files and the empty folder "old"
     EXPECT_TRUE(pub->caption().isEmpty());
@@ -146,22 +146,22 @@ TEST_F(MainFormTest, NewPublicationFromHomePageThenToolBarSaveRunsSaveAs)
     main->saveButtonClicked();
     const QString saved = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
     EXPECT_TRUE(QFileInfo(saved).isFile());
-    EXPECT_EQ(state.ProjectFileName, drive(saved));
-    EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + state.PublicationDir);
+    EXPECT_EQ(pub->projectFileName(), drive(saved));
+    EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + pub->publicationDir());
     main->updateFileMenu();
     EXPECT_TRUE(main->saveAction->isEnabled());
     const QByteArray file = readFile(saved);
-    EXPECT_TRUE(file.startsWith("[DIR]\r\n" + state.PublicationDir.toUtf8() + "\r\n"));
+    EXPECT_TRUE(file.startsWith("[DIR]\r\n" + pub->publicationDir().toUtf8() + "\r\n"));
     EXPECT_TRUE(file.contains("[FILES]\r\nindex.htm\r\n"));
 }
 
-TEST_F(MainFormTest, RefusalsBeforeAPublicationExists)
+TEST_F(MainWindowTest, RefusalsBeforeAPublicationExists)
 {
     // A home page that is not a page.
     prompts.files.push_back({guide + "/a.gif"});
     main->newProject();
     EXPECT_EQ(prompts.texts(), QStringList{text(178)});
-    EXPECT_EQ(authorState().PublicationWindow, nullptr);
+    EXPECT_EQ(authorState().projectWindow, nullptr);
 
     main->compileProject();
     EXPECT_EQ(prompts.last()->text, text(4));
@@ -179,7 +179,7 @@ TEST_F(MainFormTest, RefusalsBeforeAPublicationExists)
     EXPECT_EQ(prompts.shown.size(), before);
 }
 
-TEST_F(MainFormTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
+TEST_F(MainWindowTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
 {
     ProjectWindow* pub = newPublication();
     pub->titleEdit->setText(QStringLiteral("My Title"));
@@ -212,16 +212,16 @@ TEST_F(MainFormTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
     // Closing right after saving asks nothing.
     subOf(pub)->close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(authorState().PublicationWindow, nullptr);
-    EXPECT_FALSE(authorState().PublicationOpen);
+    EXPECT_EQ(authorState().projectWindow, nullptr);
+    EXPECT_FALSE(authorState().projectOpen());
     EXPECT_TRUE(prompts.shown.empty()) << prompts.texts().join('|').toStdString();
 
     prompts.files.push_back({book});
     main->openProject();
-    pub = authorState().PublicationWindow;
+    pub = authorState().projectWindow;
     ASSERT_NE(pub, nullptr);
-    EXPECT_EQ(authorState().ProjectFileName, drive(book));
-    EXPECT_EQ(authorState().LastProjectDir, drive(dir.path()) + "\\");
+    EXPECT_EQ(authorState().projectWindow->projectFileName(), drive(book));
+    EXPECT_EQ(authorState().lastProjectDir, drive(dir.path()) + "\\");
     EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + drive(guide) + "\\");
     EXPECT_EQ(pub->titleEdit->text(), QStringLiteral("My Title"));
     EXPECT_EQ(pub->languageBox->currentIndex(), 2);
@@ -246,7 +246,7 @@ TEST_F(MainFormTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
     EXPECT_TRUE(readFile(book).contains("[TITLE]\r\nmy Title\r\n"));
 }
 
-TEST_F(MainFormTest, ClosingAnUntitledProjectAsksAndYesRunsSaveAs)
+TEST_F(MainWindowTest, ClosingAnUntitledProjectAsksAndYesRunsSaveAs)
 {
     ProjectWindow* pub = newPublication();
     prompts.answers.push_back(MsgResult::Yes);
@@ -256,10 +256,10 @@ TEST_F(MainFormTest, ClosingAnUntitledProjectAsksAndYesRunsSaveAs)
     EXPECT_EQ(prompts.texts(), QStringList{text(185) + "Untitled?"});
     // The extension is replaced from the first dot of the file name.
     EXPECT_TRUE(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("notes.pub"))).isFile());
-    EXPECT_EQ(authorState().PublicationWindow, nullptr);
+    EXPECT_EQ(authorState().projectWindow, nullptr);
 }
 
-TEST_F(MainFormTest, SaveAsOverAnExistingFileAsksFirst)
+TEST_F(MainWindowTest, SaveAsOverAnExistingFileAsksFirst)
 {
     newPublication();
     const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
@@ -272,10 +272,10 @@ TEST_F(MainFormTest, SaveAsOverAnExistingFileAsksFirst)
     EXPECT_EQ(prompts.shown[0].text,
               drive(book) + "\r\n" + text(23) + "\r" + text(24));
     EXPECT_EQ(readFile(book), QByteArray("keep me"));
-    EXPECT_EQ(authorState().ProjectFileName, QStringLiteral("Untitled"));
+    EXPECT_EQ(authorState().projectWindow->projectFileName(), QStringLiteral("Untitled"));
 }
 
-TEST_F(MainFormTest, CompileWritesTheArchiveAndOffersTheViewer)
+TEST_F(MainWindowTest, CompileWritesTheArchiveAndOffersTheViewer)
 {
     newPublication();
     prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("my book"))});
@@ -289,7 +289,7 @@ TEST_F(MainFormTest, CompileWritesTheArchiveAndOffersTheViewer)
     EXPECT_EQ(prompts.started[0].first,
               QString::fromStdString(ql::platform::programFolder()) + "qlviewer");
     EXPECT_EQ(prompts.started[0].second, (QStringList{target, QStringLiteral("QL")}));
-    EXPECT_FALSE(authorState().PublicationWindow->progressPanel->isVisible());
+    EXPECT_FALSE(authorState().projectWindow->progressPanel->isVisible());
 
     // Compiling over it asks; No leaves the archive alone.
     const QByteArray first = readFile(target);
@@ -300,7 +300,7 @@ TEST_F(MainFormTest, CompileWritesTheArchiveAndOffersTheViewer)
     EXPECT_EQ(readFile(target), first);
 }
 
-TEST_F(MainFormTest, CancelDuringTheSecondFileDeletesTheTarget)
+TEST_F(MainWindowTest, CancelDuringTheSecondFileDeletesTheTarget)
 {
     ProjectWindow* pub = newPublication();
     pub->show();
@@ -321,7 +321,7 @@ TEST_F(MainFormTest, CancelDuringTheSecondFileDeletesTheTarget)
     EXPECT_TRUE(pub->progressPanel->isHidden());
 }
 
-TEST_F(MainFormTest, EmptyPublicationIsNotCompiled)
+TEST_F(MainWindowTest, EmptyPublicationIsNotCompiled)
 {
     ProjectWindow* pub = newPublication();
     while (pub->project().tree.entryCount() > 0) {
@@ -333,15 +333,15 @@ TEST_F(MainFormTest, EmptyPublicationIsNotCompiled)
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Error);
 }
 
-TEST_F(MainFormTest, SettingsWrittenOnCloseAndNotOnExit)
+TEST_F(MainWindowTest, SettingsWrittenOnCloseAndNotOnExit)
 {
     writeFile(settings, "[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\n\r\n[FILTER32]\r\n*.htm;*.gif\r\n");
     main = std::make_unique<MainWindow>(settings);
     main->exitHandler = [this] { exited = true; };
-    EXPECT_EQ(authorState().HtmlEditor, QStringLiteral("ed"));
-    EXPECT_EQ(authorState().FileFilter, QStringLiteral("*.htm;*.gif"));
+    EXPECT_EQ(authorState().htmlEditor, QStringLiteral("ed"));
+    EXPECT_EQ(authorState().fileFilter, QStringLiteral("*.htm;*.gif"));
 
-    authorState().BitmapEditor = QStringLiteral("paint");
+    authorState().bitmapEditor = QStringLiteral("paint");
     main->exitProgram();
     EXPECT_TRUE(exited);
     EXPECT_EQ(readFile(settings),
@@ -352,7 +352,7 @@ TEST_F(MainFormTest, SettingsWrittenOnCloseAndNotOnExit)
               QByteArray("[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\npaint\r\n[FILTER32]\r\n*.htm;*.gif\r\n"));
 }
 
-TEST_F(MainFormTest, ClosingTheMainWindowAsksAboutAnUnsavedProject)
+TEST_F(MainWindowTest, ClosingTheMainWindowAsksAboutAnUnsavedProject)
 {
     newPublication();
     prompts.answers.push_back(MsgResult::No);
@@ -361,7 +361,7 @@ TEST_F(MainFormTest, ClosingTheMainWindowAsksAboutAnUnsavedProject)
     EXPECT_TRUE(QFileInfo(settings).isFile());
 }
 
-TEST_F(MainFormTest, FilesPageButtons)
+TEST_F(MainWindowTest, FilesPageButtons)
 {
     ProjectWindow* pub = newPublication();
     const auto entryOf = [pub](const QString& name) {
@@ -385,7 +385,7 @@ TEST_F(MainFormTest, FilesPageButtons)
     pub->selectEntry(1);
     pub->editSelected();
     EXPECT_EQ(prompts.last()->text, text(21));
-    authorState().HtmlEditor = QStringLiteral("myedit --flag");
+    authorState().htmlEditor = QStringLiteral("myedit --flag");
     pub->editSelected();
     ASSERT_EQ(prompts.started.size(), 1u);
     EXPECT_EQ(prompts.started[0].first, QStringLiteral("myedit"));
@@ -413,7 +413,7 @@ TEST_F(MainFormTest, FilesPageButtons)
     EXPECT_EQ(int(main->mdiArea->subWindowList().size()), before + 1);
 }
 
-TEST_F(MainFormTest, ExclusionListButtons)
+TEST_F(MainWindowTest, ExclusionListButtons)
 {
     ProjectWindow* pub = newPublication();
     prompts.files.push_back({guide + "/Index.htm", guide + "/sub/page.htm"});
@@ -434,7 +434,7 @@ TEST_F(MainFormTest, ExclusionListButtons)
     EXPECT_EQ(pub->exclusionList->item(0)->text(), QStringLiteral("sub\\page.htm"));
 }
 
-TEST_F(MainFormTest, StartUpStepEnablesMenusAndShowsToolBar)
+TEST_F(MainWindowTest, StartUpStepEnablesMenusAndShowsToolBar)
 {
     EXPECT_FALSE(main->fileMenu->isEnabled());
     EXPECT_TRUE(main->toolBar->isHidden());
@@ -454,7 +454,7 @@ TEST_F(MainFormTest, StartUpStepEnablesMenusAndShowsToolBar)
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Quillon HTML 2.3 (32 bit)"));
 }
 
-TEST_F(MainFormTest, FileErrorsAreReportedAndLeaveTheStateAlone)
+TEST_F(MainWindowTest, FileErrorsAreReportedAndLeaveTheStateAlone)
 {
     // A file that is not a project: an error, and no project window is left behind.
     const QString bogus = QDir(dir.path()).filePath(QStringLiteral("bogus.pub"));
@@ -464,8 +464,8 @@ TEST_F(MainFormTest, FileErrorsAreReportedAndLeaveTheStateAlone)
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Error);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(authorState().PublicationWindow, nullptr);
-    EXPECT_FALSE(authorState().PublicationOpen);
+    EXPECT_EQ(authorState().projectWindow, nullptr);
+    EXPECT_FALSE(authorState().projectOpen());
     EXPECT_TRUE(main->mdiArea->subWindowList().isEmpty());
 
     // Saving into a folder that does not exist: an error; the project keeps its name.
@@ -474,11 +474,11 @@ TEST_F(MainFormTest, FileErrorsAreReportedAndLeaveTheStateAlone)
     prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("no/such/folder/book"))});
     main->saveProjectAs();
     EXPECT_EQ(prompts.last()->kind, MsgKind::Error);
-    EXPECT_EQ(authorState().ProjectFileName, QStringLiteral("Untitled"));
+    EXPECT_EQ(authorState().projectWindow->projectFileName(), QStringLiteral("Untitled"));
     EXPECT_TRUE(pub->caption().isEmpty());
 }
 
-TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
+TEST_F(MainWindowTest, MovedFolderRebuildAndRelocate)
 {
     ProjectWindow* pub = newPublication();
     const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
@@ -492,7 +492,7 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
     ASSERT_TRUE(QDir().rename(guide, moved));
     prompts.files.push_back({book});
     main->openProject();
-    pub = authorState().PublicationWindow;
+    pub = authorState().projectWindow;
     ASSERT_NE(pub, nullptr);
     EXPECT_EQ(pub->leafCount(), 5);
     const QString oldDir = drive(guide) + "\\";
@@ -502,7 +502,7 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
     pub->rebuildOrRelocate(Qt::LeftButton);
     EXPECT_EQ(prompts.last()->text, text(183) + oldDir + text(2) + "\r" + text(184));
     EXPECT_EQ(prompts.last()->kind, MsgKind::Error);
-    EXPECT_EQ(authorState().PublicationDir, oldDir);
+    EXPECT_EQ(pub->publicationDir(), oldDir);
 
     // Yes and a home page in the new folder: the folder changes, the caption follows, and the
     // tree is rescanned there.
@@ -511,11 +511,11 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
     prompts.files.push_back({moved + "/Index.htm"});
     pub->rebuildOrRelocate(Qt::LeftButton);
     const QString newDir = drive(moved) + "\\";
-    EXPECT_EQ(authorState().PublicationDir, newDir);
+    EXPECT_EQ(pub->publicationDir(), newDir);
     EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + newDir);
     EXPECT_EQ(pub->leafCount(), 6);
     EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("index.htm"));
-    EXPECT_EQ(authorState().ProjectFileName, drive(book));
+    EXPECT_EQ(authorState().projectWindow->projectFileName(), drive(book));
 
     // A sound cannot be previewed.
     for (int e = 1; e <= pub->project().tree.entryCount(); ++e)
@@ -527,15 +527,15 @@ TEST_F(MainFormTest, MovedFolderRebuildAndRelocate)
     // Relocating with the right button always leaves an untitled project.
     prompts.files.push_back({moved + "/sub/page.htm"});
     pub->rebuildOrRelocate(Qt::RightButton);
-    EXPECT_EQ(authorState().ProjectFileName, QStringLiteral("Untitled"));
-    EXPECT_EQ(authorState().PublicationDir, newDir + "sub\\");
+    EXPECT_EQ(authorState().projectWindow->projectFileName(), QStringLiteral("Untitled"));
+    EXPECT_EQ(pub->publicationDir(), newDir + "sub\\");
     EXPECT_EQ(pub->project().tree.name(1), QStringLiteral("page.htm"));
     EXPECT_TRUE(pub->caption().isEmpty());
     main->updateFileMenu();
     EXPECT_FALSE(main->saveAction->isEnabled());
 }
 
-TEST_F(MainFormTest, SaveShortcutFollowsTheCurrentState)
+TEST_F(MainWindowTest, SaveShortcutFollowsTheCurrentState)
 {
     main->onStartupTimer();
     main->show();
@@ -553,7 +553,7 @@ TEST_F(MainFormTest, SaveShortcutFollowsTheCurrentState)
     EXPECT_TRUE(readFile(book).contains("[TITLE]\r\nTyped after saving\r\n"));
 }
 
-TEST_F(MainFormTest, AProjectNamedOnTheCommandLineOpensInsteadOfTheStartupWindow)
+TEST_F(MainWindowTest, AProjectNamedOnTheCommandLineOpensInsteadOfTheStartupWindow)
 {
     main->onStartupTimer();
     newPublication();
@@ -575,12 +575,12 @@ TEST_F(MainFormTest, AProjectNamedOnTheCommandLineOpensInsteadOfTheStartupWindow
     main->setProjectToOpen(book);
     main->onStartupTimer();
     EXPECT_EQ(startupWindows, 0);
-    ASSERT_NE(authorState().PublicationWindow, nullptr);
-    EXPECT_EQ(authorState().ProjectFileName, drive(book).toLower());
+    ASSERT_NE(authorState().projectWindow, nullptr);
+    EXPECT_EQ(authorState().projectWindow->projectFileName(), drive(book).toLower());
     EXPECT_TRUE(main->toolBar->isVisibleTo(main.get()));
 }
 
-TEST_F(MainFormTest, ToolWindowsOpenFromTheirCommands)
+TEST_F(MainWindowTest, ToolWindowsOpenFromTheirCommands)
 {
     connectToolWindows(*main);
     main->resize(1000, 700);
@@ -600,7 +600,7 @@ TEST_F(MainFormTest, ToolWindowsOpenFromTheirCommands)
     // "new": the project window opens beside the wizard on the Files page with its markers.
     prompts.files.push_back({guide + "/Index.htm"});
     wizard->commandLink(QStringLiteral("new"));
-    ProjectWindow* pub = authorState().PublicationWindow;
+    ProjectWindow* pub = authorState().projectWindow;
     ASSERT_NE(pub, nullptr);
     EXPECT_EQ(wizardStep(), 2);
     EXPECT_EQ(pub->tabs->currentIndex(), 0);

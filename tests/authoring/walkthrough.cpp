@@ -157,7 +157,7 @@ int main(int argc, char** argv)
 
     walk.files << home;
     main.newProject();
-    QPointer<ProjectWindow> pub = authorState().PublicationWindow;
+    QPointer<ProjectWindow> pub = authorState().projectWindow;
     if (!pub)
         return 1;
     pub->titleEdit->setText(QStringLiteral("Walkthrough guide"));
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
         picker.grab().save(out + "/Fseldir.png");
     }
     {
-        AboutDialog about(authorState().VersionText, &main);
+        AboutDialog about(authorState().versionText, &main);
         about.show();
         settle();
         about.grab().save(out + "/About.png");
