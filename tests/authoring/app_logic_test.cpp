@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 
 #include "authoring/app/app_logic.h"
 
@@ -56,7 +56,7 @@ TEST(SettingsFile, ParsesKeysWithTheirDefaults)
 
 TEST(SettingsFile, WritesSixLinesInOrderAndReadsThemBack)
 {
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     const QString path = dir.filePath(QStringLiteral("sub/ql20.ini"));
     AuthorSettings s;
     s.htmlEditor = QStringLiteral("/opt/My Editor/edit");
@@ -76,7 +76,7 @@ TEST(SettingsFile, WritesSixLinesInOrderAndReadsThemBack)
 
 TEST(SettingsFile, MissingFileKeepsValuesAndBareLfIsAccepted)
 {
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     AuthorSettings s;
     s.htmlEditor = QStringLiteral("kept");
     EXPECT_TRUE(readSettingsFile(dir.filePath(QStringLiteral("none.ini")), s));
@@ -87,7 +87,7 @@ TEST(SettingsFile, MissingFileKeepsValuesAndBareLfIsAccepted)
 // A settings file that is a FIFO or a device is refused at once, keeping the values.
 TEST(SettingsFile, FifoOrDeviceIsRefusedWithoutBlocking)
 {
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     const QString fifo = dir.filePath(QStringLiteral("ql20.ini"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
@@ -117,7 +117,7 @@ TEST(AppLogic, CaptionFilterAndEditorCall)
     EXPECT_EQ(call.program, QStringLiteral("gedit"));
     EXPECT_EQ(call.arguments, lines({"--new-window", "/home/ann/my book/index.htm"}));
     // An existing program whose path holds a blank is taken whole.
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     const QString program = dir.filePath(QStringLiteral("my editor"));
     QFile(program).open(QIODevice::WriteOnly);
     call = editorCall(program, QStringLiteral("/x.htm"));

@@ -8,7 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 
 #include "authoring/app/author_state.h"
 #include "authoring/app/color_grid.h"
@@ -30,7 +30,7 @@ protected:
     void SetUp() override { resetAuthorState(); }
     ScriptedPrompts prompts;
     PromptsScope scope{prompts};
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
 };
 
 } // namespace

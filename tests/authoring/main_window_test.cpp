@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 #include <QPointer>
 #include <QTabBar>
 #include <QTimer>
@@ -109,7 +109,7 @@ protected:
 
     ScriptedPrompts prompts;
     PromptsScope scope{prompts};
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     QString guide;
     QString settings;
     std::unique_ptr<MainWindow> main;

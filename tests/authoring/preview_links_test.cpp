@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 
 #include "authoring/app/preview_links.h"
 #include "authoring/app/preview_window.h"
@@ -62,7 +62,7 @@ TEST(PreviewWindowLinks, StatusLineSoundsProgramsAndPlayers)
 {
     ScriptedPrompts prompts;
     PromptsScope scope(prompts);
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     QDir().mkpath(dir.filePath("sub"));
     const QString pagePath = dir.filePath("sub/page.htm");
     QFile page(pagePath);

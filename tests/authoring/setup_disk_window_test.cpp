@@ -10,7 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 #include <QTimer>
 
 #include "authoring/setup/setup_builder.h"
@@ -63,7 +63,7 @@ protected:
         };
     }
 
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     QString programs, out, archive;
     ScriptedPrompts prompts;
     PromptsScope scope{prompts};

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -60,7 +60,7 @@ std::int64_t sizeOf(const std::string& path) {
 } // namespace
 
 TEST(CompileInterrupted, SignalledCompileLeavesTheOldPublication) {
-    QTemporaryDir tmp;
+    qltest::QtTempDir tmp;
     const QString root = tmp.path() + "/Site";
     const std::string pub = (tmp.path() + "/site.pub").toStdString();
     const QString htz = tmp.path() + "/book.htz";

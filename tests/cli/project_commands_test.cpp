@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 
 #include <sstream>
 
@@ -31,7 +31,7 @@ QByteArray slurp(const QString& path) {
 
 // A publication folder "Site" with capitals in its name and a target folder "Out Dir".
 struct Site {
-    QTemporaryDir tmp;
+    qltest::QtTempDir tmp;
     QString root, pub;
     Site() {
         root = tmp.path() + "/Site";

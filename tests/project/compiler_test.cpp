@@ -1,3 +1,4 @@
+#include "tests/support/qt_temp_dir.h"
 #include "archive/archive.h"
 #include "archive/replacement.h"
 #include "publication/scrambling.h"
@@ -63,7 +64,7 @@ struct Observer : CompileObserver {
 // A publication folder with index.htm, a.gif, note.txt and an empty folder; its project and a
 // target archive path.
 struct Fixture {
-    QTemporaryDir tmp;
+    qltest::QtTempDir tmp;
     QString root, dir, target;
     Project project;
     explicit Fixture(const QByteArray& indexPage = "<html><head><title>t</title></head><body>x") {

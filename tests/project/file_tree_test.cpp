@@ -1,3 +1,4 @@
+#include "tests/support/qt_temp_dir.h"
 #include "authoring/project/file_tree.h"
 #include "tests/project/fixtures.h"
 
@@ -87,7 +88,7 @@ TEST(FileTree, FilterAndClassification) {
 }
 
 TEST(FileTree, ScanOrdersFilesBeforeFoldersAndSkipsHiddenFolders) {
-    QTemporaryDir tmp;
+    qltest::QtTempDir tmp;
     const QString r = tmp.path();
     qltest::writeFile(r, "Index.HTM", "x");
     qltest::writeFile(r, "a.gif", "x");
@@ -131,7 +132,7 @@ TEST(FileTree, ScanOrdersFilesBeforeFoldersAndSkipsHiddenFolders) {
 // line cannot hold and folders that cannot be read are named in the warning, never dropped
 // without a word.
 TEST(FileTree, DottedFoldersAndEntriesLeftOut) {
-    QTemporaryDir tmp;
+    qltest::QtTempDir tmp;
     const QString r = tmp.path();
     qltest::writeFile(r, "index.htm", "x");
     qltest::writeFile(r, "search.d/page.htm", "x");
@@ -184,7 +185,7 @@ TEST(FileTree, DottedFoldersAndEntriesLeftOut) {
 }
 
 TEST(FileTree, DuplicateNamesAreReportedOncePerName) {
-    QTemporaryDir tmp;
+    qltest::QtTempDir tmp;
     const QString r = tmp.path();
     for (const char* f : {"index.htm", "a/logo.gif", "b/logo.gif", "c/Logo.gif", "a/x.png", "b/x.png"})
         qltest::writeFile(r, f, "x");
@@ -206,7 +207,7 @@ TEST(FileTree, DuplicateNamesAreReportedOncePerName) {
 
 TEST(FileTree, NamesDifferingOnlyInCaseAreDuplicates) {
     // Both become the member file name "logo.gif", which the viewer cannot tell apart.
-    QTemporaryDir tmp;
+    qltest::QtTempDir tmp;
     for (const char* f : {"index.htm", "a/Logo.gif", "b/logo.GIF"}) qltest::writeFile(tmp.path(), f, "x");
     RecordingPrompter p;
     FileTree t;

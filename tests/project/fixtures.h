@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 
 #include <functional>
 #include <vector>

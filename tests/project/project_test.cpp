@@ -1,3 +1,4 @@
+#include "tests/support/qt_temp_dir.h"
 #include "tests/project/fixtures.h"
 #include "authoring/project/project.h"
 
@@ -9,7 +10,7 @@ using qltest::RecordingPrompter;
 namespace {
 
 struct Folder {
-    QTemporaryDir tmp;
+    qltest::QtTempDir tmp;
     QString dir; // drive form
     Folder() {
         qltest::writeFile(tmp.path(), "Guide/Index.htm", "<html>");
@@ -95,7 +96,7 @@ TEST(Project, OpeningBadFilesLeavesTheProjectAlone) {
 }
 
 TEST(Project, OldColourSpaceShowsMessage196AndStillOpens) {
-    QTemporaryDir tmp;
+    qltest::QtTempDir tmp;
     qltest::writeFile(tmp.path(), "old.pub",
                       "[DIR]\r\nc:\\books\\\r\n[TITLE]\r\nT\r\n[FONTCOLOR]\r\ngreen\r\n"
                       "[LINKCOLOR]\r\nclRed\r\n[FILES]\r\nindex.htm\r\n");

@@ -20,7 +20,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -57,8 +57,8 @@ void settle()
 }
 
 struct Harness {
-    QTemporaryDir dir;
-    QTemporaryDir fontDir;
+    qltest::QtTempDir dir;
+    qltest::QtTempDir fontDir;
     std::unique_ptr<ViewerWindow> form;
     QStringList messages;
     QStringList questions;
@@ -618,7 +618,7 @@ std::optional<QString> pdfText(const QString& pdf)
 
 TEST(PrintToPdf, PrintsTheHomePageOrAGivenPageAsText)
 {
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     const QString pub = dir.filePath(QStringLiteral("guide.htz"));
     test::writePublication(pub.toStdString(),
                            {{"\\pub\\index.htm", "<html><frameset cols=\"20%,*\"><frame name=\"nav\" src=\"nav.htm\">"
@@ -650,7 +650,7 @@ TEST(PrintToPdf, PrintsTheHomePageOrAGivenPageAsText)
 
 TEST(PrintToPdf, FailuresExitOneWithAMessage)
 {
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     const QString pub = dir.filePath(QStringLiteral("guide.htz"));
     test::writePublication(pub.toStdString(), {{"\\pub\\index.htm", "<html><body>Home</body></html>"}});
     const QString garbage = dir.filePath(QStringLiteral("garbage.htz"));
@@ -691,7 +691,7 @@ TEST(ViewerCommands, Screenshots)
         t.start();
         while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    QTemporaryDir fontDir;
+    qltest::QtTempDir fontDir;
     ViewerWindow form({pub}, QFileInfo(pub).absolutePath(), FontInstaller(fontDir.path(), [](const QString&) { return true; }));
     form.openTimer()->stop();
     form.media().setEnabled(false);

@@ -3,7 +3,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 
 #include "publication/scrambling.h"
 #include "viewer/discovery.h"
@@ -91,7 +91,7 @@ protected:
         });
         index.open(path);
     }
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     std::string path;
     MemberIndex index;
 };
@@ -147,7 +147,7 @@ TEST_F(IndexTest, RewrittenArchiveIsListedAgain)
 
 TEST_F(IndexTest, MemberExpandsIntoAFolderUnderItsBareName)
 {
-    QTemporaryDir out;
+    qltest::QtTempDir out;
     const std::string written = index.expandToFolder("\\pub\\images\\logo.gif", str(out.path()));
     EXPECT_EQ(written, str(out.filePath(QStringLiteral("logo.gif"))));
     QFile f(QString::fromStdString(written));
@@ -157,7 +157,7 @@ TEST_F(IndexTest, MemberExpandsIntoAFolderUnderItsBareName)
 
 TEST(ViewerIndex, HostileMemberNameIsWrittenInsideTheFolder)
 {
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     const std::string path = str(dir.filePath(QStringLiteral("evil.htz")));
     test::writeArchive(path, {{"\\pub\\x/../../escaped.wav", "RIFF", 0}});
     MemberIndex index;
@@ -170,7 +170,7 @@ TEST(ViewerIndex, HostileMemberNameIsWrittenInsideTheFolder)
 
 TEST(ViewerIndex, DamagedArchivesGiveErrorsNotCrashes)
 {
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     const std::string path = str(dir.filePath(QStringLiteral("pub.htz")));
     QByteArray big;
     for (int i = 0; i < 4000; ++i) big += "line " + QByteArray::number(i) + " of a page\n";
@@ -217,7 +217,7 @@ TEST(ViewerDiscovery, OnlyASinglePublicationBesideTheProgramIsChosen)
         {{"book.htz.bak"}, ""},
     };
     for (const auto& c : cases) {
-        QTemporaryDir dir;
+        qltest::QtTempDir dir;
         for (const char* f : c.files) {
             QFile file(dir.filePath(QString::fromUtf8(f)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -225,14 +225,14 @@ TEST(ViewerDiscovery, OnlyASinglePublicationBesideTheProgramIsChosen)
         const QString expected = *c.chosen ? dir.filePath(QString::fromUtf8(c.chosen)) : QString();
         EXPECT_EQ(singlePublicationIn(dir.path()), expected) << c.files.size();
     }
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     QDir(dir.path()).mkdir(QStringLiteral("folder.htz"));
     EXPECT_EQ(singlePublicationIn(dir.path()), QString());
 }
 
 TEST(ViewerDiscovery, CommandLineChoosesFileAndDialogFolder)
 {
-    QTemporaryDir dir, other;
+    qltest::QtTempDir dir, other;
     QFile(dir.filePath(QStringLiteral("only.htz"))).open(QIODevice::WriteOnly);
     const QString pub = other.filePath(QStringLiteral("pub.htz"));
     QFile(pub).open(QIODevice::WriteOnly);
@@ -311,7 +311,7 @@ TEST(ViewerOptions, ConfigWhoseLastLineHasNoLineEndKeepsItsLastByte)
 
 TEST(ViewerFonts, FontIsInstalledOnceUnderItsBareName)
 {
-    QTemporaryDir dir, fontDir;
+    qltest::QtTempDir dir, fontDir;
     const std::string path = str(dir.filePath(QStringLiteral("pub.htz")));
     const QByteArray font = QByteArray("\0\1\0\0", 4) + "font bytes";
     test::writePublication(path, {{"\\pub\\fonts\\my.face.ttf", font, 0}, {"\\pub\\index.htm", "home"}});
@@ -334,7 +334,7 @@ TEST(ViewerFonts, FontIsInstalledOnceUnderItsBareName)
     EXPECT_EQ(registered, 1);
 
     // A registration failure is reported with its fixed text; the publication still loads.
-    QTemporaryDir otherFonts;
+    qltest::QtTempDir otherFonts;
     FontInstaller failing(otherFonts.path(), [](const QByteArray&) { return false; });
     LoadedPublication again = loadPublication(index, path, failing);
     EXPECT_EQ(again.fontMessages, QStringList{QStringLiteral("Error AddFontResource")});
@@ -346,7 +346,7 @@ TEST(ViewerFonts, FontIsInstalledOnceUnderItsBareName)
 // file in the font folder.
 TEST(ViewerFonts, OnlyRealFontsOfBoundedSizeAreInstalled)
 {
-    QTemporaryDir dir, fontDir;
+    qltest::QtTempDir dir, fontDir;
     const std::string path = str(dir.filePath(QStringLiteral("pub.htz")));
     const QByteArray signature("\0\1\0\0", 4);
     std::vector<test::Member> members = {{"\\f\\junk.ttf", QByteArray(1000, 'j'), 0},
@@ -384,7 +384,7 @@ TEST(ViewerFonts, OnlyRealFontsOfBoundedSizeAreInstalled)
 
 TEST(ViewerLoad, KeepsKeywordIndexAndOptions)
 {
-    QTemporaryDir dir, fontDir;
+    qltest::QtTempDir dir, fontDir;
     const std::string path = str(dir.filePath(QStringLiteral("pub.htz")));
     test::writePublication(path, {{"\\pub\\index.htm", "home"}, {"index.ttt", "INDEXDATA"}, {"indexPal.ttt", "alpha\r\nbeta\r\n"}},
                            {{"SEARCH", "KEYWORD"}, {"TITLE", "Caf\xE9"}});
@@ -428,7 +428,7 @@ TEST(ViewerTexts, LanguageChoosesTheCopyOfEachText)
 TEST(ViewerFonts, DamagedFontLeavesNoPartFileBehind)
 {
     // A truncated font file left in the font folder would count as installed for ever after.
-    QTemporaryDir dir, fontDir;
+    qltest::QtTempDir dir, fontDir;
     const std::string path = str(dir.filePath(QStringLiteral("pub.htz")));
     QByteArray font;
     for (int i = 0; i < 5000; ++i) font += "glyph table entry " + QByteArray::number(i) + "\n";

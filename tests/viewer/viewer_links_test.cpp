@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 
 #include "viewer/links.h"
 #include "viewer/navigation_history.h"
@@ -325,7 +325,7 @@ TEST(PrintRange, AllPagesAndChosenRanges)
 
 TEST(ProgramLinks, ResolvesProgramsAndSplitsArgumentsWithoutAShell)
 {
-    QTemporaryDir dir;
+    qltest::QtTempDir dir;
     const QString tool = dir.filePath(QStringLiteral("tool.exe"));
     QFile f(tool);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

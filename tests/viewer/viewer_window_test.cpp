@@ -10,7 +10,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QTemporaryDir>
+#include "tests/support/qt_temp_dir.h"
 #include <QToolButton>
 
 #include "render/frameview.h"
@@ -26,8 +26,8 @@ using ql::test::Member;
 namespace {
 
 struct Harness {
-    QTemporaryDir dir;
-    QTemporaryDir fontDir;
+    qltest::QtTempDir dir;
+    qltest::QtTempDir fontDir;
     std::unique_ptr<ViewerWindow> form;
     QStringList messages;
     QStringList dialogs;  // initial folder of every open dialog shown
