@@ -1,4 +1,4 @@
-#include "authoring_texts.h"
+#include "strings/authoring_texts.h"
 
 namespace ql {
 

@@ -1,6 +1,6 @@
 // The viewer's text table. Spanish and Dutch texts are written with \u escapes so the source
 // stays ASCII; each is at most 255 characters.
-#include "viewer_texts.h"
+#include "strings/viewer_texts.h"
 
 #include <algorithm>
 #include <iterator>

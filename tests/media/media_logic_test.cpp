@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "scripted_device.h"
+#include "tests/media/scripted_device.h"
 #include "viewer/media/animated_image.h"
 #include "viewer/media/sound.h"
 #include "viewer/media/video.h"

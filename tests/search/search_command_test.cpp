@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "sample_publications.h"
+#include "tests/viewer/sample_publications.h"
 #include "tests/cli/run_qlpub.h"
 
 namespace ql::cli {

@@ -15,7 +15,7 @@
 #include <QToolButton>
 
 #include "render/htmlview.h"
-#include "sample_publications.h"
+#include "tests/viewer/sample_publications.h"
 #include "viewer/search/search_window.h"
 #include "viewer/viewer_window.h"
 
