@@ -567,7 +567,14 @@ void Page::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker&
 QString Page::resolve(const char* src, const char* baseurl) const
 {
     const QString base = baseurl && *baseurl ? QString::fromUtf8(baseurl) : baseUrl_;
-    return html::resolveName(base, QString::fromUtf8(src));
+    QString name = html::resolveName(base, QString::fromUtf8(src));
+    // A query on a local name ("theme.css?2022.1") only defeats web caches: the member is the name.
+    if (!html::isExternalName(name)) {
+        const qsizetype query = name.indexOf(QLatin1Char('?'));
+        if (query >= 0)
+            name.truncate(query);
+    }
+    return name;
 }
 
 const QImage* Page::image(const QString& name) const
