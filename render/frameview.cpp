@@ -1,7 +1,7 @@
-#include "frameview.h"
+#include "render/frameview.h"
 
-#include "htmlsupport.h"
-#include "htmlview_p.h"
+#include "render/htmlsupport.h"
+#include "render/htmlview_p.h"
 
 #include <QDir>
 #include <QFile>

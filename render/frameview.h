@@ -22,7 +22,7 @@
 // ("Back in Frame", "Forward in Frame").
 #pragma once
 
-#include "htmlview.h"
+#include "render/htmlview.h"
 
 #include <QStringList>
 #include <QWidget>

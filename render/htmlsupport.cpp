@@ -1,4 +1,4 @@
-#include "htmlsupport.h"
+#include "render/htmlsupport.h"
 
 #include <QPolygon>
 #include <QRegularExpression>
@@ -54,6 +54,8 @@ QString normalisePath(const QString& path)
     return result;
 }
 
+} // namespace
+
 // Position just after the tag that starts at `pos` ('<'), honouring quoted attribute values;
 // -1 when the text ends inside the tag.
 qsizetype tagEnd(const QString& s, qsizetype pos)
@@ -77,18 +79,6 @@ qsizetype tagEnd(const QString& s, qsizetype pos)
     }
     return -1;
 }
-
-struct Attribute {
-    QString name;  // lower case
-    QString value; // entities decoded
-    QString raw;   // as written
-};
-
-struct Tag {
-    QString name; // lower case, "/frameset" for an end tag
-    std::vector<Attribute> attributes;
-    QString afterName; // raw text between the name and ">"
-};
 
 // Parses the tag text between '<' and '>' (exclusive).
 Tag parseTag(const QString& inner)
@@ -154,6 +144,8 @@ const Attribute* findAttribute(const Tag& tag, const char* name)
             return &a;
     return nullptr;
 }
+
+namespace {
 
 // Walks the tags of a document in order, skipping comments and the contents of script and style.
 class TagWalker {
@@ -715,6 +707,19 @@ struct FrameParser {
     FrameNode parseSet(const Tag& tag, int depth, bool keep)
     {
         FrameNode node;
+        if (!keep) {
+            // A dropped set: skip to its end counting nested sets, without recursing (a hostile
+            // page may nest them a hundred thousand deep).
+            Tag t;
+            qsizetype s = 0, e = 0;
+            for (int open = 1; open > 0 && walker.next(t, s, e);) {
+                if (t.name == QLatin1String("frameset"))
+                    ++open;
+                else if (t.name == QLatin1String("/frameset"))
+                    --open;
+            }
+            return node;
+        }
         node.isSet = true;
         node.rows = sizeList(tag, "rows");
         node.cols = sizeList(tag, "cols");

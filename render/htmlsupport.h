@@ -27,6 +27,27 @@ bool isExternalName(const QString& name);
 // Splits "page.htm#anchor" into its name and anchor ("" when there is none).
 std::pair<QString, QString> splitAnchor(const QString& name);
 
+// --- Tags -------------------------------------------------------------------------------------
+// A tag as read from the text between '<' and '>': what the link rewriting and the renderer's
+// markup pass work on.
+struct Attribute {
+    QString name;  // lower case
+    QString value; // entities decoded
+    QString raw;   // as written
+};
+struct Tag {
+    QString name; // lower case, "/frameset" for an end tag
+    std::vector<Attribute> attributes;
+    QString afterName; // raw text between the name and ">"
+};
+// Position just after the tag that starts at `pos` ('<'), honouring quoted attribute values;
+// -1 when the text ends inside the tag.
+qsizetype tagEnd(const QString& s, qsizetype pos);
+// Parses the tag text between '<' and '>' (exclusive).
+Tag parseTag(const QString& inner);
+// The attribute `name` (lower case) of `tag`, or nullptr.
+const Attribute* findAttribute(const Tag& tag, const char* name);
+
 // --- The private link scheme ------------------------------------------------------------------
 inline constexpr const char* kLinkScheme = "qlnav";
 struct LinkRef {

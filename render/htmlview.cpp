@@ -1,22 +1,19 @@
-#include "htmlview.h"
+#include "render/htmlview.h"
 
-#include "htmlview_p.h"
+#include "render/htmlview_p.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
-#include <QTextDocument>
-#include <QTextDocumentFragment>
+#include <algorithm>
 #include <exception>
 
 namespace ql {
@@ -24,6 +21,7 @@ namespace ql {
 namespace {
 
 constexpr qint64 kMaxDiskDocument = 64 * 1024 * 1024;
+constexpr qint64 kMaxShownPixels = 64LL * 1024 * 1024;
 
 // The picture drawn for an image that could not be loaded: a framed box with a red cross.
 QImage brokenPicture()
@@ -50,40 +48,12 @@ QImage hiddenPicture()
     return img;
 }
 
-// Decodes BMP, GIF, PNG and JPEG data, recognised by their leading bytes.
-QImage decodeImage(const QByteArray& data)
-{
-    const char* format = nullptr;
-    if (data.startsWith("BM"))
-        format = "BMP";
-    else if (data.startsWith("GIF8"))
-        format = "GIF";
-    else if (data.startsWith("\x89PNG"))
-        format = "PNG";
-    else if (data.startsWith("\xFF\xD8"))
-        format = "JPG";
-    if (!format)
-        return QImage();
-    return QImage::fromData(data, format);
-}
-
-// The name a URL stands for, as the page wrote it (percent escapes decoded).
-QString urlText(const QUrl& url)
-{
-    if (!url.scheme().isEmpty() && url.scheme().size() > 1)
-        return url.toString();
-    QString s = url.path(QUrl::FullyDecoded);
-    if (url.hasQuery())
-        s += QLatin1Char('?') + url.query(QUrl::FullyDecoded);
-    if (url.hasFragment())
-        s += QLatin1Char('#') + url.fragment(QUrl::FullyDecoded);
-    return s;
-}
-
 QString htmlEscape(const QString& s)
 {
     return s.toHtmlEscaped();
 }
+
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 } // namespace
 
@@ -113,48 +83,6 @@ std::optional<QByteArray> HtmlView::Impl::fetch(const QString& name, QString& er
     return file.readAll();
 }
 
-void HtmlView::Impl::applyDefaults()
-{
-    QTextDocument* doc = q->document();
-    QFont font(defaults.fontName);
-    font.setPointSize(defaults.fontSize);
-    doc->setDefaultFont(font);
-    const QColor text = pageText.isValid() ? pageText : defaults.fontColor;
-    const QColor link = pageLink.isValid() ? pageLink : defaults.hotSpotColor;
-    doc->setDefaultStyleSheet(QStringLiteral("body { color: %1; }\n"
-                                             "a { color: %2; text-decoration: underline; }\n"
-                                             "pre, code, tt, kbd, samp { font-family: \"%3\"; }\n")
-                                  .arg(text.name(), link.name(), defaults.preFontName));
-    QPalette pal = q->palette();
-    pal.setColor(QPalette::Base, defaults.background);
-    pal.setColor(QPalette::Text, defaults.fontColor);
-    pal.setColor(QPalette::Link, defaults.hotSpotColor);
-    q->setPalette(pal);
-}
-
-void HtmlView::Impl::show(const QString& text, const QString& name, const QString& anchor, bool viaRequest)
-{
-    currentName = name;
-    sourceText = text;
-    fromRequest = viaRequest;
-    title = html::documentTitle(text);
-    html::PreparedDocument prepared = html::prepareDocument(text);
-    preparedHtml = prepared.html;
-    maps = std::move(prepared.maps);
-    pageText = prepared.textColor;
-    pageLink = prepared.linkColor;
-    pendingPosition = -1;
-    setHover(QString());
-    applyDefaults();
-    q->document()->clear(); // also drops the images cached for the previous document
-    q->setHtml(preparedHtml);
-    if (anchor.isEmpty() || !q->positionTo(anchor))
-        q->verticalScrollBar()->setValue(0);
-    if (q->onSoundRequest)
-        for (const QString& tag : prepared.soundTags)
-            q->onSoundRequest(tag);
-}
-
 void HtmlView::Impl::showFailure(const QString& name, const QString& error)
 {
     QString body = QStringLiteral("<html><body><p>Cannot load <b>%1</b>").arg(htmlEscape(name));
@@ -163,17 +91,6 @@ void HtmlView::Impl::showFailure(const QString& name, const QString& error)
     body += QStringLiteral("</p></body></html>");
     show(body, name, QString(), true);
     title.clear();
-}
-
-void HtmlView::Impl::relayout()
-{
-    if (preparedHtml.isEmpty() && currentName.isEmpty())
-        return;
-    const int pos = q->position();
-    applyDefaults();
-    q->document()->clear();
-    q->setHtml(preparedHtml);
-    q->setPosition(pos);
 }
 
 void HtmlView::Impl::busy(bool on)
@@ -241,22 +158,195 @@ void HtmlView::Impl::handleClick(const QString& target, const QString& href)
     load(resolved, true);
 }
 
+render::PageSettings HtmlView::Impl::pageSettings(bool print) const
+{
+    render::PageSettings s;
+    s.fontName = defaults.fontName;
+    s.preFontName = defaults.preFontName;
+    s.fontSize = defaults.fontSize;
+    s.textColor = pageText.isValid() ? pageText : defaults.fontColor;
+    s.linkColor = pageLink.isValid() ? pageLink : defaults.hotSpotColor;
+    s.print = print;
+    s.viewportHeight = q->viewport()->height();
+    return s;
+}
+
+render::PageHost HtmlView::Impl::pageHost()
+{
+    render::PageHost host;
+    host.fetchStyleSheet = [this](const QString& name) {
+        QString error;
+        return fetch(name, error);
+    };
+    host.fetchImage = [this](const QString& name) { return fetchImage(name); };
+    return host;
+}
+
+QImage HtmlView::Impl::fetchImage(const QString& name)
+{
+    if (!defaults.viewImages)
+        return hiddenPicture();
+    QImage img;
+    if (q->onBitmapRequest)
+        img = q->onBitmapRequest(name);
+    if (img.isNull() && q->onImageRequest) {
+        try {
+            if (const std::optional<QByteArray> data = q->onImageRequest(name))
+                img = render::decodePicture(*data);
+        } catch (const std::exception&) {
+            img = QImage(); // errors while getting an image only cost the picture
+        }
+    } else if (img.isNull() && !q->onBitmapRequest && !q->onStreamRequest) {
+        // No host at all: pictures come from the file system like the documents.
+        QString error;
+        if (const std::optional<QByteArray> data = fetch(name, error))
+            img = render::decodePicture(*data);
+    }
+    if (img.isNull())
+        return brokenPicture();
+    if (q->onImageSize) {
+        int w = img.width(), h = img.height();
+        q->onImageSize(name, w, h);
+        if (w <= 0 && h > 0)
+            w = std::max(1, static_cast<int>(qint64(img.width()) * h / std::max(1, img.height())));
+        else if (h <= 0 && w > 0)
+            h = std::max(1, static_cast<int>(qint64(img.height()) * w / std::max(1, img.width())));
+        if (w > 0 && h > 0 && (w != img.width() || h != img.height()) && qint64(w) * h <= kMaxShownPixels)
+            img = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return img;
+}
+
+void HtmlView::Impl::applyDefaults()
+{
+    QPalette pal = q->palette();
+    pal.setColor(QPalette::Base, defaults.background);
+    pal.setColor(QPalette::Window, defaults.background);
+    pal.setColor(QPalette::Text, defaults.fontColor);
+    pal.setColor(QPalette::Link, defaults.hotSpotColor);
+    q->setPalette(pal);
+    q->viewport()->update();
+}
+
+void HtmlView::Impl::buildPage()
+{
+    page = std::make_unique<render::Page>(pageHost(), pageSettings(false));
+    page->load(preparedHtml, currentName);
+    selectionAnchor = selectionCaret = 0;
+    selecting = false;
+    layoutPage();
+}
+
+void HtmlView::Impl::layoutPage()
+{
+    if (!page)
+        return;
+    page->layout(q->viewport()->width());
+    QScrollBar* v = q->verticalScrollBar();
+    QScrollBar* h = q->horizontalScrollBar();
+    v->setPageStep(q->viewport()->height());
+    v->setSingleStep(20);
+    h->setPageStep(q->viewport()->width());
+    h->setSingleStep(20);
+    v->setRange(0, std::max(0, page->height() - q->viewport()->height()));
+    h->setRange(0, std::max(0, page->width() - q->viewport()->width()));
+    q->viewport()->update();
+}
+
+void HtmlView::Impl::show(const QString& text, const QString& name, const QString& anchor, bool viaRequest)
+{
+    currentName = name;
+    sourceText = text;
+    fromRequest = viaRequest;
+    title = html::documentTitle(text);
+    html::PreparedDocument prepared = html::prepareDocument(text);
+    preparedHtml = prepared.html;
+    maps = std::move(prepared.maps);
+    pageText = prepared.textColor;
+    pageLink = prepared.linkColor;
+    pendingPosition = -1;
+    setHover(QString());
+    applyDefaults();
+    q->verticalScrollBar()->setValue(0);
+    q->horizontalScrollBar()->setValue(0);
+    buildPage();
+    if (anchor.isEmpty() || !q->positionTo(anchor))
+        q->verticalScrollBar()->setValue(0);
+    if (q->onSoundRequest)
+        for (const QString& tag : prepared.soundTags)
+            q->onSoundRequest(tag);
+}
+
+void HtmlView::Impl::relayout()
+{
+    if (preparedHtml.isEmpty() && currentName.isEmpty())
+        return;
+    const int pos = q->position();
+    applyDefaults();
+    buildPage();
+    q->setPosition(pos);
+}
+
+QPoint HtmlView::Impl::toDocument(QPoint viewportPos) const
+{
+    return viewportPos + QPoint(q->horizontalScrollBar()->value(), q->verticalScrollBar()->value());
+}
+
+void HtmlView::Impl::scrollIntoView(const QRect& r)
+{
+    const int top = q->verticalScrollBar()->value();
+    const int height = q->viewport()->height();
+    if (r.top() < top || r.bottom() > top + height)
+        q->verticalScrollBar()->setValue(std::max(0, r.top() - height / 3));
+    const int left = q->horizontalScrollBar()->value();
+    const int width = q->viewport()->width();
+    if (r.left() < left || r.right() > left + width)
+        q->horizontalScrollBar()->setValue(std::max(0, r.left() - width / 3));
+}
+
+void HtmlView::Impl::setHover(const QString& href)
+{
+    if (href == hoverHref)
+        return;
+    hoverHref = href;
+    if (!q->onHotSpotTargetCovered)
+        return;
+    if (href.isEmpty())
+        q->onHotSpotTargetCovered(QString(), QString());
+    else if (auto link = html::decodeLink(href))
+        q->onHotSpotTargetCovered(link->target, link->href);
+    else
+        q->onHotSpotTargetCovered(QString(), href);
+}
+
+const html::MapArea* HtmlView::Impl::areaAt(QPoint pos) const
+{
+    if (maps.isEmpty() || !page)
+        return nullptr;
+    const QPoint docPos = toDocument(pos);
+    const render::Page::Hit hit = page->hitTest(docPos);
+    if (hit.usemap.isEmpty())
+        return nullptr;
+    const auto areas = maps.constFind(hit.usemap);
+    if (areas == maps.constEnd())
+        return nullptr;
+    const html::MapArea* area = html::hitArea(*areas, docPos - hit.imageBox.topLeft());
+    return area && !area->noHref ? area : nullptr;
+}
+
+
 // ---------------------------------------------------------------------------- HtmlView
 
-HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent), d_(std::make_unique<Impl>())
+HtmlView::HtmlView(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique<Impl>())
 {
     d_->q = this;
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     d_->applyDefaults();
-    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        const QString text = url.toString(QUrl::FullyEncoded);
-        if (auto link = html::decodeLink(text))
-            d_->handleClick(link->target, link->href);
-        else
-            d_->handleClick(QString(), url.toString());
-    });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         if (d_->pendingPosition >= 0 && d_->pendingPosition <= max) {
             verticalScrollBar()->setValue(d_->pendingPosition);
@@ -337,13 +427,8 @@ bool HtmlView::noSelect() const { return d_->defaults.noSelect; }
 void HtmlView::setNoSelect(bool on)
 {
     d_->defaults.noSelect = on;
-    setTextInteractionFlags(on ? (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard)
-                               : Qt::TextBrowserInteraction);
-    if (on) {
-        QTextCursor c = textCursor();
-        c.clearSelection();
-        setTextCursor(c);
-    }
+    if (on)
+        clearSelection();
 }
 QString HtmlView::baseFolder() const { return d_->defaults.baseFolder; }
 void HtmlView::setBaseFolder(const QString& folder) { d_->defaults.baseFolder = folder; }
@@ -388,20 +473,13 @@ void HtmlView::reload()
 
 bool HtmlView::positionTo(const QString& anchor)
 {
-    if (anchor.isEmpty())
+    if (anchor.isEmpty() || !d_->page)
         return false;
-    // scrollToAnchor gives no answer; look the anchor up first (names and ids).
-    bool found = false;
-    for (QTextBlock b = document()->begin(); b.isValid() && !found; b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd() && !found; ++it) {
-            const QStringList names = it.fragment().charFormat().anchorNames();
-            found = names.contains(anchor);
-        }
-    }
-    if (!found)
+    d_->layoutPage();
+    const std::optional<int> top = d_->page->anchorTop(anchor);
+    if (!top)
         return false;
-    document()->documentLayout()->documentSize(); // lay the document out so the range is known
-    scrollToAnchor(anchor);
+    setPosition(*top);
     return true;
 }
 
@@ -422,7 +500,7 @@ int HtmlView::position() const
 void HtmlView::setPosition(int value)
 {
     value = std::max(value, 0);
-    document()->documentLayout()->documentSize(); // forces the layout and the scroll range
+    d_->layoutPage();
     if (value <= verticalScrollBar()->maximum()) {
         verticalScrollBar()->setValue(value);
         d_->pendingPosition = -1;
@@ -435,13 +513,16 @@ void HtmlView::setPosition(int value)
 
 int HtmlView::selectionLength() const
 {
-    const QTextCursor c = textCursor();
-    return c.selectionEnd() - c.selectionStart();
+    return static_cast<int>(std::abs(d_->selectionCaret - d_->selectionAnchor));
 }
 
 QString HtmlView::selectedText() const
 {
-    return textCursor().selection().toPlainText();
+    if (!d_->page)
+        return QString();
+    const qsizetype from = std::min(d_->selectionAnchor, d_->selectionCaret);
+    const qsizetype to = std::max(d_->selectionAnchor, d_->selectionCaret);
+    return d_->page->text().mid(from, to - from);
 }
 
 int HtmlView::copyToClipboard(int maxLength)
@@ -457,28 +538,105 @@ int HtmlView::copyToClipboard(int maxLength)
 
 void HtmlView::selectAll()
 {
-    QTextBrowser::selectAll();
+    if (!d_->page)
+        return;
+    d_->selectionAnchor = 0;
+    d_->selectionCaret = d_->page->text().size();
+    viewport()->update();
+}
+
+void HtmlView::clearSelection()
+{
+    d_->selectionAnchor = d_->selectionCaret = 0;
+    viewport()->update();
+}
+
+QString HtmlView::toPlainText() const { return d_->page ? d_->page->text() : QString(); }
+
+QRect HtmlView::selectionRect() const
+{
+    if (!d_->page || selectionLength() == 0)
+        return QRect();
+    QRect r;
+    for (const QRect& part : d_->page->rangeRects(std::min(d_->selectionAnchor, d_->selectionCaret),
+                                                  std::max(d_->selectionAnchor, d_->selectionCaret)))
+        r |= part;
+    return r.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+}
+
+QImage HtmlView::shownImage(const QString& src) const
+{
+    return d_->page ? d_->page->imageForSource(src) : QImage();
+}
+
+QSize HtmlView::contentSize() const
+{
+    return d_->page ? QSize(d_->page->width(), d_->page->height()) : QSize();
 }
 
 bool HtmlView::findNext(const QString& text, bool matchCase)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || !d_->page)
         return false;
-    QTextDocument::FindFlags flags;
-    if (matchCase)
-        flags |= QTextDocument::FindCaseSensitively;
-    return find(text, flags);
+    const QString& all = d_->page->text();
+    const qsizetype from = std::max(d_->selectionAnchor, d_->selectionCaret);
+    const qsizetype at = all.indexOf(text, from, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    if (at < 0)
+        return false;
+    d_->selectionAnchor = at;
+    d_->selectionCaret = at + text.size();
+    QRect r;
+    for (const QRect& part : d_->page->rangeRects(at, at + text.size()))
+        r |= part;
+    if (!r.isNull())
+        d_->scrollIntoView(r);
+    viewport()->update();
+    return true;
 }
 
 void HtmlView::print(QPrinter* printer, int fromPage, int toPage)
 {
-    if (!printer)
+    if (!printer || d_->preparedHtml.isEmpty())
         return;
     fromPage = std::max(fromPage, 1);
     toPage = std::max(toPage, fromPage);
-    printer->setPrintRange(QPrinter::PageRange);
-    printer->setFromTo(fromPage, toPage);
-    document()->print(printer);
+    // The page is laid out again for the paper at 96 pixels per inch, with the print styles.
+    const QRectF paper = printer->pageRect(QPrinter::DevicePixel);
+    const qreal scale = printer->resolution() / 96.0;
+    const int width = std::max(1, static_cast<int>(paper.width() / scale));
+    const int height = std::max(1, static_cast<int>(paper.height() / scale));
+    render::PageSettings settings = d_->pageSettings(true);
+    settings.viewportHeight = height;
+    render::Page page(d_->pageHost(), settings);
+    page.load(d_->preparedHtml, d_->currentName);
+    page.layout(width);
+    // Page breaks: each page ends before the first line or picture it would cut.
+    QList<QPair<int, int>> pages;
+    for (int top = 0; top < std::max(page.height(), 1) && pages.size() < 100000;) {
+        const int end = page.pageBreakBefore(top, top + height);
+        pages.append({top, end});
+        top = end;
+    }
+    if (fromPage > pages.size())
+        return;
+    toPage = std::min<int>(toPage, static_cast<int>(pages.size()));
+    QPainter painter;
+    if (!painter.begin(printer))
+        return;
+    for (int i = fromPage; i <= toPage; ++i) {
+        if (i > fromPage)
+            printer->newPage();
+        const auto [top, end] = pages[i - 1];
+        painter.save();
+        painter.scale(scale, scale);
+        painter.setClipRect(QRect(0, 0, width, end - top));
+        painter.translate(0, -top);
+        // The lines that touch the page's edges belong to the neighbouring pages: keep them out
+        // of the drawing (a clipped line would still leave its text in the printer's output).
+        page.draw(painter, QRect(0, top + 1, width, std::max(1, end - top - 2)));
+        painter.restore();
+    }
+    painter.end();
 }
 
 int HtmlView::historyIndex() const { return d_->history.index(); }
@@ -517,151 +675,131 @@ QStringList HtmlView::historyNames() const
     return out;
 }
 
-const html::MapArea* HtmlView::Impl::areaAt(QPoint pos) const
-{
-    if (maps.isEmpty())
-        return nullptr;
-    QTextDocument* doc = q->document();
-    QAbstractTextDocumentLayout* layout = doc->documentLayout();
-    const QPointF docPos(pos.x() + q->horizontalScrollBar()->value(), pos.y() + q->verticalScrollBar()->value());
-    const int hit = layout->hitTest(docPos, Qt::FuzzyHit);
-    // The hit position is before or after the image character depending on the half clicked.
-    for (int candidate : {hit, hit - 1}) {
-        if (candidate < 0)
-            continue;
-        const QTextBlock block = doc->findBlock(candidate);
-        if (!block.isValid() || !block.layout())
-            continue;
-        QTextImageFormat image;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (candidate >= f.position() && candidate < f.position() + f.length()) {
-                if (f.charFormat().isImageFormat())
-                    image = f.charFormat().toImageFormat();
-                break;
-            }
-        }
-        if (!image.isValid())
-            continue;
-        const auto mapped = html::decodeMappedImage(image.name());
-        if (!mapped)
-            continue;
-        const auto areas = maps.constFind(mapped->mapName);
-        if (areas == maps.constEnd())
-            continue;
-        QSizeF size(image.width(), image.height());
-        if (size.width() <= 0 || size.height() <= 0) {
-            const QImage picture = doc->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
-            if (size.width() <= 0)
-                size.setWidth(picture.width());
-            if (size.height() <= 0)
-                size.setHeight(picture.height());
-        }
-        // Images stand on the base line of their text line.
-        const int rel = candidate - block.position();
-        const QTextLine line = block.layout()->lineForTextPosition(rel);
-        if (!line.isValid())
-            continue;
-        const QPointF origin = layout->blockBoundingRect(block).topLeft();
-        const QRectF rect(origin.x() + line.cursorToX(rel), origin.y() + line.y() + line.ascent() - size.height(),
-                          size.width(), size.height());
-        if (!rect.contains(docPos))
-            continue;
-        const html::MapArea* area =
-            html::hitArea(*areas, (docPos - rect.topLeft()).toPoint());
-        return area && !area->noHref ? area : nullptr;
-    }
-    return nullptr;
-}
+// ------------------------------------------------------------------------------ painting
 
-QVariant HtmlView::loadResource(int type, const QUrl& name)
+void HtmlView::renderViewport(QPainter& painter)
 {
-    QString raw = urlText(name);
-    if (const auto mapped = html::decodeMappedImage(name.toString(QUrl::FullyEncoded)))
-        raw = mapped->src;
-    const QString resolved = html::resolveName(d_->currentName, raw);
-    if (type == QTextDocument::ImageResource) {
-        if (!d_->defaults.viewImages)
-            return hiddenPicture();
-        QImage img;
-        if (onBitmapRequest)
-            img = onBitmapRequest(resolved);
-        if (img.isNull() && onImageRequest) {
-            try {
-                if (const std::optional<QByteArray> data = onImageRequest(resolved))
-                    img = decodeImage(*data);
-            } catch (const std::exception&) {
-                img = QImage(); // errors while getting an image only cost the picture
-            }
-        } else if (img.isNull() && !onBitmapRequest && !onStreamRequest) {
-            // No host at all: pictures come from the file system like the documents.
-            QString error;
-            if (const std::optional<QByteArray> data = d_->fetch(resolved, error))
-                img = decodeImage(*data);
-        }
-        if (img.isNull())
-            return brokenPicture();
-        if (onImageSize) {
-            int w = img.width(), h = img.height();
-            onImageSize(resolved, w, h);
-            if (w <= 0 && h > 0)
-                w = std::max(1, static_cast<int>(qint64(img.width()) * h / std::max(1, img.height())));
-            else if (h <= 0 && w > 0)
-                h = std::max(1, static_cast<int>(qint64(img.height()) * w / std::max(1, img.width())));
-            if (w > 0 && h > 0 && (w != img.width() || h != img.height()) && qint64(w) * h <= 64LL * 1024 * 1024)
-                img = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-        return img;
-    }
-    if (type == QTextDocument::StyleSheetResource) {
-        QString error;
-        if (const std::optional<QByteArray> data = d_->fetch(html::splitAnchor(resolved).first, error))
-            return html::decodeDocument(*data);
-        return QVariant();
-    }
-    return QVariant();
-}
-
-void HtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType)
-{
-    // Everything goes through the request path; QTextBrowser's own loading is never used.
-    if (!name.isEmpty())
-        loadFromFile(urlText(name));
-}
-
-void HtmlView::Impl::setHover(const QString& href)
-{
-    // Hover is tracked here rather than through QTextBrowser's highlighting, so that leaving the
-    // view while over a link is reported too.
-    if (href == hoverHref)
+    const QRect area(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size());
+    painter.fillRect(QRect(QPoint(0, 0), viewport()->size()), d_->defaults.background);
+    if (!d_->page)
         return;
-    hoverHref = href;
-    if (!q->onHotSpotTargetCovered)
-        return;
-    if (href.isEmpty())
-        q->onHotSpotTargetCovered(QString(), QString());
-    else if (auto link = html::decodeLink(href))
-        q->onHotSpotTargetCovered(link->target, link->href);
-    else
-        q->onHotSpotTargetCovered(QString(), href);
+    painter.save();
+    painter.translate(-area.topLeft());
+    d_->page->draw(painter, area);
+    if (selectionLength() > 0) {
+        QColor highlight = palette().color(QPalette::Highlight);
+        highlight.setAlpha(110);
+        for (const QRect& r : d_->page->rangeRects(std::min(d_->selectionAnchor, d_->selectionCaret),
+                                                   std::max(d_->selectionAnchor, d_->selectionCaret), area))
+            painter.fillRect(r, highlight);
+    }
+    painter.restore();
 }
+
+void HtmlView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    renderViewport(painter);
+}
+
+void HtmlView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    d_->layoutPage();
+}
+
+void HtmlView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void HtmlView::keyPressEvent(QKeyEvent* event)
+{
+    QScrollBar* v = verticalScrollBar();
+    if (event->matches(QKeySequence::SelectAll) && !d_->defaults.noSelect) {
+        selectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copyToClipboard();
+    } else if (event->key() == Qt::Key_Home) {
+        v->setValue(0);
+    } else if (event->key() == Qt::Key_End) {
+        v->setValue(v->maximum());
+    } else if (event->key() == Qt::Key_Space) {
+        v->setValue(v->value() + (event->modifiers() & Qt::ShiftModifier ? -1 : 1) * v->pageStep() * 9 / 10);
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+// ------------------------------------------------------------------------------ mouse
 
 void HtmlView::mouseMoveEvent(QMouseEvent* event)
 {
-    QTextBrowser::mouseMoveEvent(event);
     const QPoint pos = event->position().toPoint();
-    QString href = anchorAt(pos);
-    const html::MapArea* area = href.isEmpty() ? d_->areaAt(pos) : nullptr;
-    if (area) {
-        href = html::encodeLink({area->target, area->href});
-        viewport()->setCursor(Qt::PointingHandCursor);
-    } else if (d_->overArea) {
-        viewport()->unsetCursor();
+    if (d_->selecting && d_->page && (event->buttons() & Qt::LeftButton)) {
+        d_->selectionCaret = d_->page->indexAt(d_->toDocument(pos));
+        viewport()->update();
     }
+    QString href;
+    bool overText = false;
+    if (d_->page) {
+        const render::Page::Hit hit = d_->page->hitTest(d_->toDocument(pos));
+        href = hit.href;
+        overText = hit.overText;
+    }
+    const html::MapArea* area = href.isEmpty() ? d_->areaAt(pos) : nullptr;
+    if (area)
+        href = html::encodeLink({area->target, area->href});
     d_->overArea = area != nullptr;
+    if (!href.isEmpty())
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else if (overText && !d_->defaults.noSelect)
+        viewport()->setCursor(Qt::IBeamCursor);
+    else
+        viewport()->unsetCursor();
     d_->setHover(href);
     if (onMouseMove)
-        onMouseMove(this, event->modifiers(), event->position().toPoint());
+        onMouseMove(this, event->modifiers(), pos);
+}
+
+void HtmlView::mousePressEvent(QMouseEvent* event)
+{
+    Q_EMIT activated(this);
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton) {
+        d_->pressPos = event->position().toPoint();
+        if (d_->page && !d_->defaults.noSelect) {
+            const qsizetype at = d_->page->indexAt(d_->toDocument(d_->pressPos));
+            if (event->modifiers() & Qt::ShiftModifier) {
+                d_->selectionCaret = at;
+            } else {
+                d_->selectionAnchor = d_->selectionCaret = at;
+            }
+            d_->selecting = true;
+            viewport()->update();
+        }
+    }
+    event->accept();
+}
+
+void HtmlView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !d_->page || d_->defaults.noSelect)
+        return;
+    // Selects the word under the mouse.
+    const QString& text = d_->page->text();
+    qsizetype at = d_->page->indexAt(d_->toDocument(event->position().toPoint()));
+    qsizetype from = at, to = at;
+    while (from > 0 && isWordCharacter(text[from - 1]))
+        --from;
+    while (to < text.size() && isWordCharacter(text[to]))
+        ++to;
+    d_->selectionAnchor = from;
+    d_->selectionCaret = to;
+    d_->selecting = false;
+    viewport()->update();
 }
 
 void HtmlView::mouseReleaseEvent(QMouseEvent* event)
@@ -669,11 +807,18 @@ void HtmlView::mouseReleaseEvent(QMouseEvent* event)
     const Qt::MouseButton button = event->button();
     const Qt::KeyboardModifiers mods = event->modifiers();
     const QPoint pos = event->position().toPoint();
-    const int clicksBefore = d_->clicks;
-    QTextBrowser::mouseReleaseEvent(event);
-    if (button == Qt::LeftButton && d_->clicks == clicksBefore && (pos - d_->pressPos).manhattanLength() < QApplication::startDragDistance()
-        && anchorAt(pos).isEmpty()) {
-        if (const html::MapArea* area = d_->areaAt(pos)) {
+    if (button == Qt::LeftButton)
+        d_->selecting = false;
+    const bool click = (pos - d_->pressPos).manhattanLength() < QApplication::startDragDistance();
+    if (button == Qt::LeftButton && click && d_->page) {
+        // A click (no drag): follow the link or map area under the mouse.
+        const render::Page::Hit hit = d_->page->hitTest(d_->toDocument(pos));
+        if (!hit.href.isEmpty()) {
+            if (auto link = html::decodeLink(hit.href))
+                d_->handleClick(link->target, link->href);
+            else
+                d_->handleClick(hit.target, hit.href);
+        } else if (const html::MapArea* area = d_->areaAt(pos)) {
             const html::MapArea copy = *area; // the click may replace the document and its maps
             d_->handleClick(copy.target, copy.href);
         }
@@ -685,46 +830,41 @@ void HtmlView::mouseReleaseEvent(QMouseEvent* event)
 void HtmlView::leaveEvent(QEvent* event)
 {
     d_->setHover(QString());
-    QTextBrowser::leaveEvent(event);
-}
-
-void HtmlView::mousePressEvent(QMouseEvent* event)
-{
-    Q_EMIT activated(this);
-    if (event->button() == Qt::LeftButton)
-        d_->pressPos = event->position().toPoint();
-    QTextBrowser::mousePressEvent(event);
+    QAbstractScrollArea::leaveEvent(event);
 }
 
 void HtmlView::focusInEvent(QFocusEvent* event)
 {
     Q_EMIT activated(this);
-    QTextBrowser::focusInEvent(event);
+    QAbstractScrollArea::focusInEvent(event);
 }
 
 void HtmlView::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = createStandardContextMenu(event->pos());
+    QMenu menu(this);
+    auto text = [this](int id, const char* fallback) {
+        return onTextLookup ? onTextLookup(id) : QString::fromLatin1(fallback);
+    };
     if (d_->inFrame) {
-        auto text = [this](int id, const char* fallback) {
-            return onTextLookup ? onTextLookup(id) : QString::fromLatin1(fallback);
-        };
-        QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
-        QAction* back = new QAction(text(100, "Back in Frame"), menu);
-        QAction* fwd = new QAction(text(99, "Forward in Frame"), menu);
+        QAction* back = menu.addAction(text(100, "Back in Frame"));
+        QAction* fwd = menu.addAction(text(99, "Forward in Frame"));
         back->setObjectName(QStringLiteral("backInFrame"));
         fwd->setObjectName(QStringLiteral("forwardInFrame"));
         back->setEnabled(historyIndex() + 1 < historyCount());
         fwd->setEnabled(historyIndex() > 0);
         connect(back, &QAction::triggered, this, [this] { goBack(); });
         connect(fwd, &QAction::triggered, this, [this] { goForward(); });
-        menu->insertAction(first, back);
-        menu->insertAction(first, fwd);
-        if (first)
-            menu->insertSeparator(first);
+        menu.addSeparator();
     }
-    menu->exec(event->globalPos());
-    delete menu;
+    QAction* copy = menu.addAction(tr("&Copy"));
+    copy->setObjectName(QStringLiteral("copy"));
+    copy->setEnabled(selectionLength() > 0);
+    connect(copy, &QAction::triggered, this, [this] { copyToClipboard(); });
+    QAction* all = menu.addAction(tr("Select &All"));
+    all->setObjectName(QStringLiteral("selectAll"));
+    all->setEnabled(!d_->defaults.noSelect && d_->page);
+    connect(all, &QAction::triggered, this, [this] { selectAll(); });
+    menu.exec(event->globalPos());
 }
 
 } // namespace ql

@@ -1,4 +1,5 @@
-// HtmlView: the single-document HTML view (Qt Widgets, on QTextBrowser).
+// HtmlView: the single-document HTML view (Qt Widgets). Pages are parsed and laid out by the
+// litehtml engine and painted with QPainter (see page.h).
 //
 // Documents and images never come from the file system behind the host's back: every document is
 // asked for through onStreamRequest and every image through onImageRequest (or onBitmapRequest),
@@ -26,7 +27,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
-#include <QTextBrowser>
+#include <QAbstractScrollArea>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,7 +84,7 @@ struct HtmlViewEvents {
     TextLookupHandler onTextLookup;
 };
 
-class HtmlView : public QTextBrowser, public HtmlViewEvents {
+class HtmlView : public QAbstractScrollArea, public HtmlViewEvents {
     Q_OBJECT
 public:
     explicit HtmlView(QWidget* parent = nullptr);
@@ -141,8 +142,22 @@ public:
     void selectAll();
     // Finds the next occurrence after the selection (or the cursor); selects and scrolls to it.
     bool findNext(const QString& text, bool matchCase);
-    // Prints pages from..to (1-based, clipped to the document's page count) to `printer`.
+    // Prints pages from..to (1-based, clipped to the document's page count) to `printer`. The page
+    // is laid out again for the paper with @media print; pages end between lines, and pictures and
+    // table rows that fit a page are not cut.
     void print(QPrinter* printer, int fromPage, int toPage);
+    // Drops the selection; the next find starts at the top of the page.
+    void clearSelection();
+    // The shown document's text as the reader sees it (what select all and copy give).
+    QString toPlainText() const;
+    // Where the selection is, in viewport coordinates (an empty rectangle when nothing is selected).
+    QRect selectionRect() const;
+    // The picture shown for image source `src` as the page wrote it (after sizing), null when none.
+    QImage shownImage(const QString& src) const;
+    // Size of the laid-out page in pixels.
+    QSize contentSize() const;
+    // Paints the page as it shows now (the viewport's area) into `painter`.
+    void renderViewport(QPainter& painter);
 
     // --- History ---
     int historyIndex() const;
@@ -154,11 +169,14 @@ public:
     QStringList historyNames() const; // newest first
 
 protected:
-    QVariant loadResource(int type, const QUrl& name) override;
-    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -1,12 +1,15 @@
 // Internal state of HtmlView, shared with FrameView (which feeds frames directly).
 #pragma once
 
-#include "htmlsupport.h"
-#include "htmlview.h"
+#include "render/htmlsupport.h"
+#include "render/htmlview.h"
+#include "render/page.h"
 
 #include <QColor>
 #include <QString>
+#include <QImage>
 #include <functional>
+#include <memory>
 
 namespace ql {
 
@@ -47,6 +50,10 @@ struct HtmlView::Impl {
     QString currentName;  // document shown ("" for none)
     QString sourceText;   // the document as decoded (kept for re-layout)
     QString preparedHtml; // with links rewritten
+    std::unique_ptr<render::Page> page; // the laid-out page (null before the first document)
+    qsizetype selectionAnchor = 0; // selection: text indices in page->text(); anchor == caret: none
+    qsizetype selectionCaret = 0;
+    bool selecting = false;        // the left button is down and drags a selection
     QString title;
     bool fromRequest = false; // shown document came through a request (reload asks again)
     int pendingPosition = -1; // scroll value to apply once the layout allows it
@@ -74,6 +81,14 @@ struct HtmlView::Impl {
     // Loads `name` (may carry an anchor) through a request; records history when asked.
     void load(const QString& name, bool record);
     void relayout(); // re-shows the prepared text with the current defaults, keeping position
+    // Parses the prepared text into a new page and lays it out for the viewport.
+    void buildPage();
+    void layoutPage(); // lays the page out for the viewport's width and sets the scroll ranges
+    render::PageSettings pageSettings(bool print) const;
+    render::PageHost pageHost();
+    QImage fetchImage(const QString& name); // the picture for image `name`, sized, placeholder when none
+    QPoint toDocument(QPoint viewportPos) const;
+    void scrollIntoView(const QRect& documentRect);
     void applyDefaults();
     void busy(bool on);
     void recordHistory(const QString& entryName);

@@ -1,14 +1,17 @@
 // qlviewer: shows a compiled publication.
-//   qlviewer [--screenshot FILE [--size N]] [PUBLICATION.htz [QL]]
+//   qlviewer [--screenshot FILE [--size N | --size WxH] [--page PATH] [--page-only]] [PUBLICATION.htz [QL]]
 //   qlviewer --print-pdf OUT.pdf PUBLICATION.htz [PAGE]
 // With --screenshot the viewer saves a picture of its window once the first page has loaded and
 // quits; messages then go to standard error instead of boxes, no dialog is shown and no sound
 // plays. --size N makes it a thumbnail that fits N x N pixels, drawn without a display (the
-// desktop's thumbnailer entry runs it so).
+// desktop's thumbnailer entry runs it so). --size WxH instead sets the page area's size in
+// pixels; --page shows the page at PATH (relative to the home page's folder, "#anchor" allowed)
+// instead of the home page; --page-only saves just the page area.
 // --print-pdf prints the home page (or PAGE, relative to the home page's folder) to a PDF file
 // without showing a window; exit status 0, or 1 with a message on standard error.
 #include <QApplication>
 #include <QIcon>
+#include <QSize>
 #include <QScreen>
 #include <QTimer>
 
@@ -64,11 +67,20 @@ int main(int argc, char* argv[])
         return value;
     };
     const QString screenshot = takeOption(QStringLiteral("--screenshot"));
-    const int fitSize = takeOption(QStringLiteral("--size")).toInt();
+    const QString size = takeOption(QStringLiteral("--size"));
+    const QString page = takeOption(QStringLiteral("--page"));
+    const bool pageOnly = args.removeAll(QStringLiteral("--page-only")) > 0;
+    const QStringList sides = size.split(QLatin1Char('x'));
+    const QSize pageSize = sides.size() == 2 ? QSize(sides[0].toInt(), sides[1].toInt()) : QSize();
+    const int fitSize = sides.size() == 1 ? size.toInt() : 0;
 
     ql::viewer::ViewerWindow form(args, QApplication::applicationDirPath());
     if (!screenshot.isEmpty()) {
         form.setScreenshotOnLoad(screenshot, fitSize);
+        form.setScreenshotPage(page);
+        form.setScreenshotPageOnly(pageOnly);
+        if (pageSize.width() > 0 && pageSize.height() > 0)
+            form.setScreenshotSize(pageSize);
         form.media().setEnabled(false);
         form.showMessage = [](int, const QString& text) { std::fprintf(stderr, "qlviewer: %s\n", qPrintable(text)); };
         form.chooseFile = [](const QString&) { return QString(); };
@@ -78,7 +90,7 @@ int main(int argc, char* argv[])
             QCoreApplication::exit(1);
         });
     }
-    if (fitSize > 0) {
+    if (fitSize > 0 || pageSize.isValid()) {
         form.resize(1024, 768);
         form.show();
         return QApplication::exec();

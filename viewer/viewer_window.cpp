@@ -30,6 +30,7 @@
 #include "viewer/discovery.h"
 #include "viewer/media/animated_image.h"
 #include "render/frameview.h"
+#include "render/htmlsupport.h"
 #include "render/htmlview.h"
 #include "viewer/find_dialog.h"
 #include "viewer/media/viewer_media.h"
@@ -496,7 +497,10 @@ bool ViewerWindow::openPublication()
     applyPublication();
     if (!screenshotPath_.isEmpty()) screenshotArmed_ = true;
     history_.record(QString(), fileNamePart(pub_.options.home));
-    view_->loadFromFile(fileNamePart(pub_.options.home));
+    if (!screenshotPage_.isEmpty())
+        view_->loadFromFile(html::resolveName(fileNamePart(pub_.options.home), screenshotPage_));
+    else
+        view_->loadFromFile(fileNamePart(pub_.options.home));
     return true;
 }
 
@@ -1059,7 +1063,11 @@ void ViewerWindow::setStatus(const QString& text)
 
 void ViewerWindow::takeScreenshot()
 {
-    QPixmap shot = grab();
+    if (screenshotSize_.isValid()) {
+        resize(size() + screenshotSize_ - view_->size());
+        QCoreApplication::processEvents();
+    }
+    QPixmap shot = screenshotPageOnly_ ? view_->grab() : grab();
     if (screenshotFit_ > 0)
         shot = shot.scaled(screenshotFit_, screenshotFit_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     shot.save(screenshotPath_);

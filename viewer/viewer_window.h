@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -154,6 +155,12 @@ public:
     bool openMediaLink(const QString& url);
     // The toolbar's animated logo (a mouse release on it shows the about panel).
     AnimatedImage* logo() const { return logo_; }
+    // Screenshot options: show the page at `path` (relative to the home page's folder, "#anchor"
+    // allowed) instead of the home page; size the page area to `size` pixels; save only the page
+    // area.
+    void setScreenshotPage(const QString& path) { screenshotPage_ = path; }
+    void setScreenshotSize(const QSize& size) { screenshotSize_ = size; }
+    void setScreenshotPageOnly(bool on) { screenshotPageOnly_ = on; }
 
     // --- State for tests and other windows ---
     FrameView* viewer() const { return view_; }
@@ -229,6 +236,9 @@ private:
     ProgramPermissions programs_;
     bool firstSearch_ = false;
     bool popupJustShown_ = false;
+    QString screenshotPage_;
+    QSize screenshotSize_;
+    bool screenshotPageOnly_ = false;
 
     // Widgets.
     FrameView* view_ = nullptr;

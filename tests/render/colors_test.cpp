@@ -1,4 +1,4 @@
-#include "colors.h"
+#include "render/colors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Names, the private link scheme, document preparation, frame-set parsing, sizes, targets, history.
-#include "htmlsupport.h"
+#include "render/htmlsupport.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Widget tests of HtmlView and FrameView on the offscreen platform: documents and images come
 // from an in-memory host, links are clicked with the mouse.
-#include "frameview.h"
-#include "htmlview.h"
+#include "render/frameview.h"
+#include "render/htmlview.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -16,8 +16,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
+#include <QPainter>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -70,27 +69,17 @@ QByteArray pngBytes(int w, int h, QColor color = Qt::red)
     return bytes;
 }
 
-// Position (viewport coordinates) of the middle of the link whose text is `text`.
+// Position (viewport coordinates) of the middle of the link whose text is `text`: found with
+// the view's own find, which scrolls it into view.
 std::optional<QPoint> linkPoint(HtmlView* v, const QString& text)
 {
     QCoreApplication::processEvents(); // new frames are shown and laid out by queued events
-    for (QTextBlock b = v->document()->begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.charFormat().isAnchor() && f.text().contains(text)) {
-                QTextCursor c(v->document());
-                c.setPosition(f.position() + static_cast<int>(f.text().indexOf(text)) + 1);
-                v->ensureCursorVisible();
-                QTextCursor keep = v->textCursor();
-                v->setTextCursor(c);
-                v->ensureCursorVisible();
-                const QRect r = v->cursorRect(c);
-                v->setTextCursor(keep);
-                return r.center();
-            }
-        }
-    }
-    return std::nullopt;
+    v->clearSelection();
+    if (!v->findNext(text, true))
+        return std::nullopt;
+    const QRect r = v->selectionRect();
+    v->clearSelection();
+    return r.center();
 }
 
 bool clickLink(HtmlView* v, const QString& text)
@@ -103,7 +92,25 @@ bool clickLink(HtmlView* v, const QString& text)
     return true;
 }
 
-QString plainText(HtmlView* v) { return v ? v->document()->toPlainText() : QString(); }
+QString plainText(HtmlView* v) { return v ? v->toPlainText() : QString(); }
+
+// The view as it shows now, painted into an image.
+QImage grabView(HtmlView& v)
+{
+    QImage img(v.viewport()->size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    v.renderViewport(p);
+    return img;
+}
+
+bool hasPixel(const QImage& img, QColor color)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == color)
+                return true;
+    return false;
+}
 
 const char* kBook =
     "<html><head><title>Book</title></head>"
@@ -465,12 +472,8 @@ TEST_F(HtmlViewTest, ImagesAreAskedForByResolvedNameAndSized)
     view.loadFromFile(QStringLiteral("sub/page.htm"));
     EXPECT_TRUE(host.imageRequests.contains(QStringLiteral("img/logo.png")));
     EXPECT_TRUE(host.imageRequests.contains(QStringLiteral("sub/none.gif")));
-    const QVariant logo = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../img/logo.png")));
-    ASSERT_EQ(logo.typeId(), QMetaType::QImage);
-    EXPECT_EQ(logo.value<QImage>().size(), QSize(7, 5));
-    const QVariant missing = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("none.gif")));
-    ASSERT_EQ(missing.typeId(), QMetaType::QImage);
-    EXPECT_FALSE(missing.value<QImage>().isNull()); // the broken-picture placeholder
+    EXPECT_EQ(view.shownImage(QStringLiteral("../img/logo.png")).size(), QSize(7, 5));
+    EXPECT_FALSE(view.shownImage(QStringLiteral("none.gif")).isNull()); // the broken-picture placeholder
 
     // Sizing call back: a zero side follows the picture's proportions.
     view.onImageSize = [](const QString&, int& w, int& h) {
@@ -478,8 +481,7 @@ TEST_F(HtmlViewTest, ImagesAreAskedForByResolvedNameAndSized)
         h = 0;
     };
     view.reload();
-    const QVariant zoomed = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../img/logo.png")));
-    EXPECT_EQ(zoomed.value<QImage>().size(), QSize(70, 50));
+    EXPECT_EQ(view.shownImage(QStringLiteral("../img/logo.png")).size(), QSize(70, 50));
 
     // A bitmap handler answers first (the help pages' pictures are built into the program).
     view.onImageSize = nullptr;
@@ -487,8 +489,7 @@ TEST_F(HtmlViewTest, ImagesAreAskedForByResolvedNameAndSized)
         return name == QLatin1String("img/logo.png") ? QImage(3, 2, QImage::Format_RGB32) : QImage();
     };
     view.reload();
-    EXPECT_EQ(view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("../img/logo.png")))
-                  .value<QImage>().size(), QSize(3, 2));
+    EXPECT_EQ(view.shownImage(QStringLiteral("../img/logo.png")).size(), QSize(3, 2));
 
     // Images off: nothing is asked for.
     host.imageRequests.clear();
@@ -511,8 +512,8 @@ TEST_F(HtmlViewTest, ImageMapAreasAreLinks)
     view.onHotSpotTargetCovered = [&](const QString& t, const QString& u) { covered << t + "|" + u; };
     view.loadFromFile(QStringLiteral("m.htm"));
     EXPECT_TRUE(host.imageRequests.contains(QStringLiteral("map.png")));
-    // The picture's top-left corner stands at the document margin.
-    const int m = static_cast<int>(view.document()->documentMargin());
+    // The picture's top-left corner stands at the body's margin.
+    const int m = 8;
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(m + 10, m + 10));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(m + 77, m + 27));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(m + 55, m + 45)); // no area
@@ -535,7 +536,7 @@ TEST_F(HtmlViewTest, DecodesEveryFormatFromBytes)
         host.images[QStringLiteral("pic.x")] = bytes;
         host.docs["p.htm"] = "<img src=\"pic.x\">";
         view.loadFromFile(QStringLiteral("p.htm"));
-        const QImage got = view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.x"))).value<QImage>();
+        const QImage got = view.shownImage(QStringLiteral("pic.x"));
         EXPECT_EQ(got.size(), QSize(4, 3)) << format;
     }
 }
@@ -595,45 +596,46 @@ TEST_F(HtmlViewTest, CopyAndSelectAll)
 
 TEST_F(HtmlViewTest, DefaultsReachTheDocument)
 {
-    view.setDefFontName(QStringLiteral("Courier New"));
+    const QColor text(0x11, 0x22, 0x33), link(0xAA, 0x00, 0x55), background(0xFE, 0xFD, 0xFC);
+    view.setDefFontName(QStringLiteral("DejaVu Sans"));
     view.setDefFontSize(17);
-    view.setDefFontColor(QColor(0x11, 0x22, 0x33));
-    view.setDefHotSpotColor(QColor(0xAA, 0x00, 0x55));
-    view.setDefBackground(QColor(0xFE, 0xFD, 0xFC));
-    view.loadFromString(QStringLiteral("<p>plain <a href=\"x.htm\">link</a></p>"));
-    EXPECT_EQ(view.document()->defaultFont().family(), QStringLiteral("Courier New"));
-    EXPECT_EQ(view.document()->defaultFont().pointSize(), 17);
-    EXPECT_EQ(view.palette().color(QPalette::Base), QColor(0xFE, 0xFD, 0xFC));
-    bool sawLink = false, sawText = false;
-    for (auto it = view.document()->begin().begin(); !it.atEnd(); ++it) {
-        const QTextCharFormat f = it.fragment().charFormat();
-        if (f.isAnchor()) {
-            sawLink = true;
-            EXPECT_EQ(f.foreground().color(), QColor(0xAA, 0x00, 0x55));
-        } else if (f.foreground().style() != Qt::NoBrush) {
-            sawText = true;
-            EXPECT_EQ(f.foreground().color(), QColor(0x11, 0x22, 0x33));
-        }
-    }
-    EXPECT_TRUE(sawLink);
-    EXPECT_TRUE(sawText || view.palette().color(QPalette::Text) == QColor(0x11, 0x22, 0x33));
+    view.setDefFontColor(text);
+    view.setDefHotSpotColor(link);
+    view.setDefBackground(background);
+    view.loadFromString(QStringLiteral("<p>plain <b>bold text</b> <a href=\"x.htm\"><b>link link</b></a></p>"));
+    EXPECT_EQ(view.defFontName(), QStringLiteral("DejaVu Sans"));
+    QImage shown = grabView(view);
+    EXPECT_EQ(shown.pixelColor(shown.width() - 2, shown.height() - 2), background);
+    EXPECT_TRUE(hasPixel(shown, text));
+    EXPECT_TRUE(hasPixel(shown, link));
 
     // A page's own <body text link> colours win over the defaults, for that page only.
-    view.loadFromString(QStringLiteral("<body text=\"00ff00\" link=\"#FF0000\">plain <a href=\"x.htm\">link</a></body>"));
-    for (auto it = view.document()->begin().begin(); !it.atEnd(); ++it) {
-        const QTextCharFormat f = it.fragment().charFormat();
-        if (!it.fragment().text().trimmed().isEmpty()) {
-            EXPECT_EQ(f.foreground().color(), f.isAnchor() ? QColor(255, 0, 0) : QColor(0, 255, 0));
-        }
-    }
+    view.loadFromString(QStringLiteral("<body text=\"00ff00\" link=\"#FF0000\"><b>plain</b> <a href=\"x.htm\"><b>link</b></a></body>"));
+    shown = grabView(view);
+    EXPECT_TRUE(hasPixel(shown, QColor(0, 255, 0)));
+    EXPECT_TRUE(hasPixel(shown, QColor(255, 0, 0)));
+    EXPECT_FALSE(hasPixel(shown, text));
     view.loadFromString(QStringLiteral("<p>plain <a href=\"x.htm\">link</a></p>"));
 
     // A size change re-lays out the page at once.
+    view.selectAll();
+    const int tall = view.selectionRect().height();
     view.setDefFontSize(9);
-    EXPECT_EQ(view.document()->defaultFont().pointSize(), 9);
+    view.selectAll();
+    EXPECT_LT(view.selectionRect().height(), tall);
+    EXPECT_GT(view.selectionRect().height(), 0);
 
+    // Without selection, dragging the mouse selects nothing.
     view.setNoSelect(true);
-    EXPECT_FALSE(view.textInteractionFlags() & Qt::TextSelectableByMouse);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 12));
+    QTest::mouseMove(view.viewport(), QPoint(200, 14));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 14));
+    EXPECT_EQ(view.selectionLength(), 0);
+    view.setNoSelect(false);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 12));
+    QTest::mouseMove(view.viewport(), QPoint(200, 14));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 14));
+    EXPECT_GT(view.selectionLength(), 0);
 }
 
 TEST_F(HtmlViewTest, PrintsThePageRange)
@@ -679,8 +681,7 @@ TEST(HtmlViewDisk, WithoutHandlersDocumentsAndImagesComeFromTheBaseFolder)
     view.loadFromFile(QStringLiteral("page.htm"));
     EXPECT_EQ(view.documentTitle(), QStringLiteral("On disk"));
     EXPECT_TRUE(plainText(&view).contains(QStringLiteral("Disk page")));
-    EXPECT_EQ(view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pics/p.png"))).value<QImage>().size(),
-              QSize(6, 4));
+    EXPECT_EQ(view.shownImage(QStringLiteral("pics/p.png")).size(), QSize(6, 4));
     EXPECT_EQ(view.expandName(QStringLiteral("pics/../song.mid")), QStringLiteral("song.mid"));
     view.loadFromFile(dir.filePath(QStringLiteral("page.htm"))); // an absolute path works as well
     EXPECT_TRUE(plainText(&view).contains(QStringLiteral("Disk page")));

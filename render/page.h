@@ -1,0 +1,172 @@
+// One laid-out HTML page: the layout engine's document with a QPainter document container, and
+// the page's text as the reader sees it (for selection, copy and find).
+//
+// A Page never reads files or the network: style sheets and pictures come through the host's
+// functions, by resolved name. No widgets here: tests and the printer drive a Page directly.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <litehtml.h>
+
+class QPainter;
+
+namespace ql::render {
+
+struct PageSettings {
+    QString fontName = QStringLiteral("Times New Roman");
+    QString preFontName = QStringLiteral("Courier New");
+    int fontSize = 12;                  // points
+    QColor textColor = QColor(Qt::black);
+    QColor linkColor = QColor(Qt::blue);
+    bool print = false;                 // @media print instead of screen
+    int viewportHeight = 600;           // for @media and percentages of the viewport
+};
+
+struct PageHost {
+    // The bytes of style sheet `name` (resolved), or std::nullopt.
+    std::function<std::optional<QByteArray>(const QString& name)> fetchStyleSheet;
+    // The picture for image `name` (resolved), ready to draw at its natural size. Never null:
+    // the host returns its own placeholder for a missing picture.
+    std::function<QImage(const QString& name)> fetchImage;
+};
+
+// Decodes BMP, GIF, PNG, JPEG (recognised by their leading bytes) and SVG pictures. Pictures
+// over 64 million pixels are refused (a null image).
+QImage decodePicture(const QByteArray& data);
+
+class Page : public litehtml::document_container {
+public:
+    Page(PageHost host, PageSettings settings);
+    virtual ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // Parses and styles `html` (decoded page text) as document `name`; relative names resolve
+    // against `name`.
+    void load(const QString& html, const QString& name);
+    // Lays the page out for a viewport `width` pixels wide (again only when the width changed
+    // or `force`).
+    void layout(int width, bool force = false);
+    int width() const;  // laid-out size in pixels
+    int height() const;
+    bool isEmpty() const { return !doc_; }
+
+    // Paints the part `area` (document coordinates) of the page; the painter's origin is the
+    // document's origin.
+    void draw(QPainter& painter, const QRect& area);
+
+    // --- The text ---
+    struct Run {
+        litehtml::element* element = nullptr; // a text element of the page
+        QRect box;                            // document coordinates
+        qsizetype start = 0;                  // in text()
+        qsizetype length = 0;
+    };
+    const QString& text() const { return text_; }
+    const QVector<Run>& runs() const { return runs_; }
+    // The text index nearest to document point `p` (for selections).
+    qsizetype indexAt(QPoint p) const;
+    // Rectangles covering text[from, to) (document coordinates), clipped to `area` when given.
+    QVector<QRect> rangeRects(qsizetype from, qsizetype to, const QRect& area = QRect()) const;
+
+    // --- Hit testing ---
+    struct Hit {
+        QString href;        // of the link under the point ("" for none)
+        QString target;      // its target attribute
+        QString usemap;      // an image with a map under the point: its map name (lower case, no '#')
+        QRect imageBox;      // that image's content box
+        bool overText = false;
+    };
+    Hit hitTest(QPoint p) const;
+    // Top of the element named `anchor` (id or <a name>), or std::nullopt.
+    std::optional<int> anchorTop(const QString& anchor) const;
+    // Places where a page may end (tops of lines, images and table rows that fit a page).
+    int pageBreakBefore(int top, int limit) const;
+
+    // The picture loaded for image source `src` as the page wrote it (null when none).
+    QImage imageForSource(const QString& src) const;
+    // Pictures taken out of inline <svg> elements, by private name.
+    void setInlinePictures(QHash<QString, QByteArray> pictures) { inlinePictures_ = std::move(pictures); }
+
+    // --- document_container ---
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
+                                   litehtml::font_style italic, unsigned int decoration,
+                                   litehtml::font_metrics* fm) override;
+    void delete_font(litehtml::uint_ptr hFont) override;
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override;
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                   litehtml::web_color color, const litehtml::position& pos) override;
+    int pt_to_px(int pt) const override;
+    int get_default_font_size() const override;
+    const litehtml::tchar_t* get_default_font_name() const override;
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
+    void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool redraw_on_ready) override;
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) override;
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos,
+                      bool root) override;
+    void set_caption(const litehtml::tchar_t* caption) override;
+    void set_base_url(const litehtml::tchar_t* base_url) override;
+    void link(const std::shared_ptr<litehtml::document>& doc, const litehtml::element::ptr& el) override;
+    void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) override;
+    void set_cursor(const litehtml::tchar_t* cursor) override;
+    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) override;
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius, bool valid_x,
+                  bool valid_y) override;
+    void del_clip() override;
+    void get_client_rect(litehtml::position& client) const override;
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag_name,
+                                                      const litehtml::string_map& attributes,
+                                                      const std::shared_ptr<litehtml::document>& doc) override;
+    void get_media_features(litehtml::media_features& media) const override;
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+
+private:
+    struct Font;
+    QString resolve(const char* src, const char* baseurl) const;
+    const QImage* image(const QString& name) const;
+    void collectText();
+
+    PageHost host_;
+    PageSettings settings_;
+    QByteArray defaultFontName_;
+    std::unique_ptr<litehtml::context> context_;
+    litehtml::document::ptr doc_;
+    QString name_;    // document name
+    QString baseUrl_; // <base href>, else the document name
+    int layoutWidth_ = -1;
+    QHash<QString, QImage> images_;        // by resolved name
+    QHash<QString, QString> sourceNames_;  // source as written -> resolved name
+    QHash<QString, QByteArray> inlinePictures_;
+    QSet<QString> importedSheets_;
+    int importCount_ = 0;
+    QPainter* painter_ = nullptr; // while drawing
+    int clipDepth_ = 0;
+
+    QString text_;
+    QVector<Run> runs_;
+    QVector<QRect> keepWhole_; // images and table rows (page breaks avoid cutting them)
+    struct ImageBox {
+        litehtml::element* element;
+        QRect box;
+    };
+    QVector<ImageBox> imageBoxes_;
+    QHash<QString, int> anchors_; // anchor name -> index of the next run (or -1) ; see anchorTop
+    QHash<QString, litehtml::element*> anchorElements_;
+};
+
+} // namespace ql::render
