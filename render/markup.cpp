@@ -401,6 +401,17 @@ private:
                                               [](const OpenElement& o) { return o.name == QLatin1String("table"); }));
     }
 
+    static bool isList(const QString& name)
+    {
+        return name == QLatin1String("ul") || name == QLatin1String("ol") || name == QLatin1String("dl")
+            || name == QLatin1String("menu") || name == QLatin1String("dir");
+    }
+
+    int listDepth() const
+    {
+        return static_cast<int>(std::count_if(stack_.begin(), stack_.end(), [](const OpenElement& o) { return isList(o.name); }));
+    }
+
     // Pops up to and including the innermost `names` element, unless one of `stops` is nearer.
     void closeImplied(std::initializer_list<const char*> names, std::initializer_list<const char*> stops)
     {
@@ -451,7 +462,8 @@ private:
         const bool isVoidTag = isVoid(name);
         const bool tooDeep = !isVoidTag && static_cast<int>(stack_.size()) >= kMaxNestingDepth;
         const bool tooManyTables = name == QLatin1String("table") && tableDepth() >= kMaxTableNesting;
-        if (tooDeep || tooManyTables) {
+        const bool tooManyLists = isList(name) && listDepth() >= kMaxListNesting;
+        if (tooDeep || tooManyTables || tooManyLists) {
             ++dropped_[name];
             ++result_.droppedTags;
             return;

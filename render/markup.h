@@ -15,8 +15,9 @@
 
 namespace ql::render {
 
-inline constexpr int kMaxNestingDepth = 256;   // open elements; deeper start tags are dropped
-inline constexpr int kMaxTableNesting = 12;    // tables inside tables
+inline constexpr int kMaxNestingDepth = 128;   // open elements; deeper start tags are dropped
+inline constexpr int kMaxTableNesting = 7;     // tables inside tables
+inline constexpr int kMaxListNesting = 24;     // lists inside lists
 inline constexpr int kMaxElements = 250000;    // start tags; the page is cut after that
 inline constexpr qsizetype kMaxMarkupChars = 6 * 1024 * 1024; // page text; cut after that
 inline constexpr int kMaxAttributeNumber = 10000; // pixel and count attributes are clamped

@@ -712,3 +712,66 @@ TEST_F(HtmlViewTest, ProcessingWrapsEveryLoad)
 }
 
 } // namespace
+
+namespace {
+
+// A PNG header that declares a picture of w x h pixels, with no picture data behind it.
+QByteArray declaredPng(int w, int h)
+{
+    QByteArray bytes = pngBytes(1, 1);
+    auto put = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, static_cast<quint32>(w));
+    put(20, static_cast<quint32>(h));
+    return bytes;
+}
+
+} // namespace
+
+// Pages that once crashed or hung the view: each loads, lays out and paints (under two seconds
+// each on the development machine; the figures are in the rendering notes), asks for each style
+// sheet of an @import loop at most twice, and keeps a bounded page size.
+TEST(HtmlViewBadInput, HostilePagesLoadWithinBounds)
+{
+    struct Case {
+        const char* label;
+        QByteArray page;
+    };
+    const QByteArray many = "<p>" + QByteArray(200, 'x') + "</p>";
+    const Case cases[] = {
+        {"100,000 nested div", QByteArray("<div>").repeated(100000) + "deep" + QByteArray("</div>").repeated(100000)},
+        {"20,000 nested ul", QByteArray("<ul><li>").repeated(20000) + "deep"},
+        {"3,000 nested tables", QByteArray("<table><tr><td>").repeated(3000) + "deep"},
+        {"33,000 unclosed inline tags", QByteArray("<b><i><font>x").repeated(11000)},
+        {"100,000 nested framesets", QByteArray("<frameset rows=\"*,*\">").repeated(100000)},
+        {"huge cellpadding", "<table cellpadding=2147483647 cellspacing=2147483647 border=2147483647><tr><td>x</td></tr></table>"},
+        {"absurd CSS", "<div style=\"width:1e9px;height:1e9px\">wide</div><p style=\"font-size:1e6px\">big</p>"
+                       "<p style=\"margin-left:-1e9px;padding:1e9px\">far</p>"},
+        {"import loop", "<link rel=stylesheet href=\"a.css\"><p>styled</p>"},
+        {"giant picture", "<img src=\"giant.png\"><img src=\"giant.png\" width=20000 height=20000>"},
+        {"long line", many.repeated(20000)},
+    };
+    for (const Case& c : cases) {
+        Host host;
+        host.docs["page.htm"] = c.page;
+        host.docs["a.css"] = "@import \"b.css\"; p { color: red }";
+        host.docs["b.css"] = "@import \"a.css\"; @import \"b.css\"; p { color: blue }";
+        host.images["giant.png"] = declaredPng(20000, 20000);
+        FrameView view;
+        host.attach(view);
+        view.resize(800, 600);
+        view.show();
+        view.loadFromFile(QStringLiteral("page.htm"));
+        QCoreApplication::processEvents();
+        if (HtmlView* v = view.mainView()) {
+            EXPECT_LE(v->contentSize().height(), 100000000) << c.label;
+            QImage shot(v->viewport()->size(), QImage::Format_RGB32);
+            QPainter p(&shot);
+            v->renderViewport(p);
+        }
+        EXPECT_LE(host.docRequests.count(QStringLiteral("a.css")) + host.docRequests.count(QStringLiteral("b.css")), 4)
+            << c.label;
+    }
+}
