@@ -78,7 +78,7 @@ VideoWindow::VideoWindow(const VideoLink& link, const VideoDeviceFactory& makeDe
     picture_->setObjectName(QStringLiteral("MediaPlayer1"));
 
     panel_ = new QFrame(this);
-    panel_->setObjectName(QStringLiteral("Panel1"));
+    panel_->setObjectName(QStringLiteral("controlPanel"));
     panel_->setFrameShape(QFrame::StyledPanel);
     playVideo_ = new QToolButton(panel_);
     playVideo_->setObjectName(QStringLiteral("PlayVideo"));
