@@ -32,14 +32,16 @@ std::string messageOf(const std::function<void()>& f) {
 } // namespace
 
 TEST(Container, RoundTripEveryMethodAndKind) {
-    struct Kind { const char* label; Bytes data; bool lzhPays; bool rlePays; };
+    // lzhPays / rlePays: the member is stored coded; lzhRaw / rleRaw: coding did not pay and the
+    // member is stored raw (the empty and one-byte members are neither: nothing is asserted).
+    struct Kind { const char* label; Bytes data; bool lzhPays; bool rlePays; bool lzhRaw; bool rleRaw; };
     const Kind kinds[] = {
-        {"empty", {}, false, false},
-        {"one byte", bytesOf("a"), false, false},
-        {"text", textBytes(50000), true, false},
-        {"random", randomBytes(20000), false, false},
-        {"markers", Bytes(3000, 0x94), true, false},
-        {"long runs", Bytes(70000, 'x'), true, true},
+        {"empty", {}, false, false, false, false},
+        {"one byte", bytesOf("a"), false, false, false, false},
+        {"text", textBytes(50000), true, false, false, false},
+        {"random", randomBytes(20000), false, false, true, true},
+        {"markers", Bytes(3000, 0x94), true, false, false, true},
+        {"long runs", Bytes(70000, 'x'), true, true, false, false},
     };
     for (int code : {0, 1, 2}) {
         for (std::int32_t key : {0, kKey}) {
@@ -64,7 +66,7 @@ TEST(Container, RoundTripEveryMethodAndKind) {
                     EXPECT_LT(info.CompressedSize, info.OriginalSize);
                     EXPECT_EQ(info.Checksum, byteSum(k.data) + static_cast<std::uint32_t>(key));
                 }
-                if (code != 0 && (k.label == std::string("random") || (code == 1 && k.label == std::string("markers")))) {
+                if ((code == 2 && k.lzhRaw) || (code == 1 && k.rleRaw)) {
                     // Coding did not pay: stored raw, no sum and no key.
                     EXPECT_EQ(info.MethodCode, 0);
                     EXPECT_EQ(info.CompressedSize, info.OriginalSize);
