@@ -2,14 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/windows1252.h"
+
 namespace ql::cli {
 namespace {
-
-// Windows-1252 code points of bytes 0x80..0x9F; the unassigned ones keep their Latin-1 value.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -65,8 +61,7 @@ std::string nameToUtf8(const std::string& bytes) {
     for (char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
         if (b < 0x80) out += ch;
-        else if (b < 0xA0) appendUtf8(out, kCp1252High[b - 0x80]);
-        else appendUtf8(out, b);
+        else appendUtf8(out, platform::windows1252CodePoint(b));
     }
     return out;
 }

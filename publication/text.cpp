@@ -1,31 +1,17 @@
 #include "publication/text.h"
 
-#include <array>
 #include <cstddef>
+
+#include "platform/windows1252.h"
 
 namespace ql {
 
-namespace {
-
-// Windows-1252 code points for 0x80..0x9F (0 where the code page leaves a hole).
-constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0,
-};
-
-} // namespace
 
 QString fromWindows1252(const QByteArray& bytes) {
     QString s;
     s.reserve(bytes.size());
     for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b < 0xA0 && kWindows1252High[b - 0x80] != 0)
-            s.append(QChar(kWindows1252High[b - 0x80]));
-        else
-            s.append(QChar(b));
+        s.append(QChar(platform::windows1252CodePoint(static_cast<unsigned char>(c))));
     }
     return s;
 }
@@ -40,8 +26,11 @@ QByteArray toWindows1252(const QString& text) {
             continue;
         }
         char mapped = '?';
-        for (std::size_t i = 0; i < kWindows1252High.size(); ++i)
-            if (kWindows1252High[i] == u && u != 0) mapped = static_cast<char>(0x80 + i);
+        for (std::size_t i = 0; i < std::size(platform::kWindows1252High); ++i) {
+            const auto byte = static_cast<unsigned char>(0x80 + i);
+            if (platform::kWindows1252High[i] == u && !platform::isWindows1252Hole(byte))
+                mapped = static_cast<char>(byte);
+        }
         out.append(mapped);
     }
     return out;

@@ -208,6 +208,24 @@ TEST(Options, AnsiConversion) {
     EXPECT_EQ(asciiLower(QString::fromUtf8("AbC\u00c9")), QString::fromUtf8("abc\u00c9"));
 }
 
+// Every byte the code page defines comes back as itself; the five holes read as their own code.
+TEST(Options, Windows1252RoundTripsEveryDefinedByte) {
+    EXPECT_EQ(fromWindows1252(QByteArray("\x9F")), QString(QChar(0x0178)));
+    EXPECT_EQ(toWindows1252(QString(QChar(0x0178))), QByteArray("\x9F"));
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const QByteArray one(1, static_cast<char>(b));
+        const QString text = fromWindows1252(one);
+        ASSERT_EQ(text.size(), 1);
+        const bool hole = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+        if (hole) {
+            EXPECT_EQ(text.at(0).unicode(), b);
+            continue;
+        }
+        EXPECT_TRUE(b >= 0xA0 || text.at(0).unicode() > 0xFF) << "byte " << b;
+        EXPECT_EQ(toWindows1252(text), one) << "byte " << b;
+    }
+}
+
 TEST(Options, LineBreaksInValuesCannotInjectKeys) {
     PublicationOptions o;
     o.title = "Guide\r\n[BLIND]\r\nON";
