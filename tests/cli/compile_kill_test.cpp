@@ -21,6 +21,7 @@
 
 #include "archive/replacement.h"
 #include "tests/cli/run_qlpub.h"
+#include "tests/support/qt_files.h"
 
 #ifdef QLPUB_PATH
 
@@ -29,17 +30,9 @@ namespace {
 
 using test_support::qlpub;
 
-void put(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+void put(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(qltest::writeQtFile(path, bytes)); }
 
-QByteArray slurp(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray slurp(const QString& path) { return qltest::readQtFile(path); }
 
 // Text of random words: slow enough to code that a signal arrives in the middle.
 QByteArray page(unsigned seed) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/cli/run_qlpub.h"
+#include "tests/support/qt_files.h"
 
 namespace ql::cli {
 namespace {
@@ -17,17 +18,9 @@ namespace {
 using test_support::qlpub;
 using Outcome = test_support::Outcome;
 
-void put(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+void put(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(qltest::writeQtFile(path, bytes)); }
 
-QByteArray slurp(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray slurp(const QString& path) { return qltest::readQtFile(path); }
 
 // A publication folder "Site" with capitals in its name and a target folder "Out Dir".
 struct Site {
