@@ -187,19 +187,27 @@ int main(int argc, char** argv)
     std::printf("  scroll frame, 60 px steps, warm: median %.1f ms, worst %.1f ms\n", warm.median, warm.worst);
     std::printf("  scroll frame, whole screens (nothing cached): median %.1f ms, worst %.1f ms\n", pages.median, pages.worst);
 
-    // --- Resizing: the page is laid out again for the new width ---
-    std::vector<double> resizes;
-    for (int i = 0; i < runs; ++i) {
-        for (int width : {1000, 1280}) {
-            QElapsedTimer t;
-            t.start();
-            view.resize(width, 1024);
-            view.viewport()->repaint();
-            resizes.push_back(msSince(t));
+    // --- Resizing: the page is laid out again for the new width (no parsing). Crossing a width
+    // that a style sheet's @media rule names also computes the styles again.
+    auto resizeTimes = [&](int a, int b) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            for (int width : {a, b}) {
+                QElapsedTimer t;
+                t.start();
+                view.resize(width, 1024);
+                view.viewport()->repaint();
+                times.push_back(msSince(t));
+            }
         }
-    }
-    std::printf("  resize (lay out again + paint): best %.1f ms, median %.1f ms\n",
+        return times;
+    };
+    const std::vector<double> resizes = resizeTimes(1100, 1280);
+    std::printf("  resize 1280 <-> 1100 px (lay out again + paint): best %.1f ms, median %.1f ms\n",
                 *std::min_element(resizes.begin(), resizes.end()), statsOf(resizes).median);
+    const std::vector<double> mediaResizes = resizeTimes(1000, 1280);
+    std::printf("  resize 1280 <-> 1000 px (crosses an @media width: styles again): best %.1f ms, median %.1f ms\n",
+                *std::min_element(mediaResizes.begin(), mediaResizes.end()), statsOf(mediaResizes).median);
 
     // --- Find and anchors need the whole page ---
     {

@@ -4,12 +4,14 @@
 #include "render/htmlsupport.h"
 #include "render/htmlview.h"
 #include "render/page.h"
+#include "render/pageloader.h"
 
 #include <QColor>
 #include <QString>
 #include <QImage>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ql {
 
@@ -51,6 +53,14 @@ struct HtmlView::Impl {
     QString sourceText;   // the document as decoded (kept for re-layout)
     QString preparedHtml; // with links rewritten
     std::unique_ptr<render::Page> page; // the laid-out page (null before the first document)
+    // A big document first shows a page made of its leading part; meanwhile `loader` makes the
+    // whole page on a worker thread, and it replaces the leading part when it is finished.
+    std::unique_ptr<render::PageLoader> loader;
+    // Loaders of documents replaced before they were finished: cancelled, ending on their own.
+    std::vector<std::unique_ptr<render::PageLoader>> retiredLoaders;
+    bool pageFromWorker = false; // `page` was made by a loader
+    QString pendingAnchor;     // scroll to it when the whole page arrives
+    int anchorScrollValue = 0; // the scroll value the leading part was given for pendingAnchor
     qsizetype selectionAnchor = 0; // selection: text indices in page->text(); anchor == caret: none
     qsizetype selectionCaret = 0;
     bool selecting = false;        // the left button is down and drags a selection
@@ -83,6 +93,12 @@ struct HtmlView::Impl {
     void relayout(); // re-shows the prepared text with the current defaults, keeping position
     // Parses the prepared text into a new page and lays it out for the viewport.
     void buildPage();
+    // The whole page is needed now (find, anchors, select all ...): waits for the loader, serving
+    // its requests meanwhile. Nothing to do when the page is whole already.
+    void waitForWholePage();
+    void serveLoader();      // answers the loader's request; takes its page when it is finished
+    void takeLoadedPage();   // shows the loader's finished page in place of the leading part
+    void dropLoader();       // the document is replaced: the loader's page will not be shown
     void layoutPage(); // lays the page out for the viewport's width and sets the scroll ranges
     render::PageSettings pageSettings(bool print) const;
     render::PageHost pageHost();

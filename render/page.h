@@ -54,6 +54,9 @@ public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
+    // Replaces the host's functions (a page made on another thread gets its owner's host).
+    void setHost(PageHost host) { host_ = std::move(host); }
+
     // Parses and styles `html` (decoded page text) as document `name`; relative names resolve
     // against `name`.
     void load(const QString& html, const QString& name);
