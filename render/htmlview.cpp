@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 #ifdef __GLIBC__
@@ -242,6 +243,7 @@ void HtmlView::Impl::applyDefaults()
     pal.setColor(QPalette::Text, defaults.fontColor);
     pal.setColor(QPalette::Link, defaults.hotSpotColor);
     q->setPalette(pal);
+    painted.clear();
     q->viewport()->update();
 }
 
@@ -258,6 +260,7 @@ void HtmlView::Impl::buildPage()
     if (preparedHtml.size() <= kBackgroundChars) {
         page = std::make_unique<render::Page>(pageHost(), settings);
         page->load(preparedHtml, currentName);
+        painted.clear();
         layoutPage();
         return;
     }
@@ -268,6 +271,7 @@ void HtmlView::Impl::buildPage()
     page = std::make_unique<render::Page>(fetched.recordingHost(pageHost()), settings);
     page->load(render::leadingPart(preparedHtml, kLeadingChars), currentName);
     page->setHost(pageHost());
+    painted.clear();
     layoutPage();
     busy(true);
     HtmlView* view = q;
@@ -318,6 +322,7 @@ void HtmlView::Impl::takeLoadedPage()
         selectionCaret = std::min(selectionCaret, length);
         page = std::move(whole);
         pageFromWorker = true;
+        painted.clear();
     }
     releaseFreedMemory();
     layoutPage();
@@ -334,7 +339,8 @@ void HtmlView::Impl::layoutPage()
 {
     if (!page)
         return;
-    page->layout(q->viewport()->width());
+    if (page->layout(q->viewport()->width()))
+        painted.clear();
     QScrollBar* v = q->verticalScrollBar();
     QScrollBar* h = q->horizontalScrollBar();
     v->setPageStep(q->viewport()->height());
@@ -792,6 +798,85 @@ QStringList HtmlView::historyNames() const
 
 // ------------------------------------------------------------------------------ painting
 
+void HtmlView::Impl::paintRows(int first, int last)
+{
+    while (first <= last && painted.bandWith(first))
+        ++first;
+    while (last >= first && painted.bandWith(last))
+        --last;
+    if (first > last || !page)
+        return;
+    const int rowHeight = PaintedBands::kRowHeight;
+    const QRect band(painted.left, first * rowHeight, painted.width, (last - first + 1) * rowHeight);
+    QPixmap pixmap(band.size() * painted.ratio);
+    pixmap.setDevicePixelRatio(painted.ratio);
+    pixmap.fill(defaults.background);
+    {
+        QPainter p(&pixmap);
+        p.translate(-band.topLeft());
+        page->draw(p, band);
+    }
+    painted.bands.push_back(PaintedBands::Band{first, last, pixmap});
+}
+
+std::pair<int, int> HtmlView::Impl::rowsToKeep() const
+{
+    const int rowHeight = PaintedBands::kRowHeight;
+    const int top = std::max(0, q->verticalScrollBar()->value());
+    const int height = std::max(1, q->viewport()->height());
+    const int ahead = height / 2, behind = height / 4;
+    const int from = lastScrollStep >= 0 ? top - behind : top - ahead;
+    const int to = lastScrollStep >= 0 ? top + height + ahead : top + height + behind;
+    return {std::max(0, from) / rowHeight, std::max(0, to - 1) / rowHeight};
+}
+
+void HtmlView::Impl::paintPage(QPainter& painter, const QRect& area)
+{
+    const qreal ratio = q->viewport()->devicePixelRatioF();
+    if (area.left() != painted.left || area.width() != painted.width || ratio != painted.ratio) {
+        painted.clear();
+        painted.left = area.left();
+        painted.width = area.width();
+        painted.ratio = ratio;
+    }
+    const int rowHeight = PaintedBands::kRowHeight;
+    const int first = std::max(0, area.top()) / rowHeight;
+    const int last = std::max(0, area.bottom()) / rowHeight;
+    // Bands far from the viewport go before new ones are painted: memory stays at about two
+    // screens' worth of pixels.
+    const auto [keepFirst, keepLast] = rowsToKeep();
+    painted.keepOnly(std::min(first, keepFirst), std::max(last, keepLast));
+    paintRows(first, last);
+    for (int row = first; row <= last; ++row) {
+        const PaintedBands::Band* band = painted.bandWith(row);
+        if (!band)
+            continue;
+        const int offset = qRound((row - band->first) * rowHeight * painted.ratio);
+        painter.drawPixmap(QRect(painted.left, row * rowHeight, painted.width, rowHeight), band->pixmap,
+                           QRect(0, offset, band->pixmap.width(), qRound(rowHeight * painted.ratio)));
+    }
+    if (!paintAheadQueued) {
+        paintAheadQueued = true;
+        QTimer::singleShot(0, q, [this] { paintAhead(); });
+    }
+}
+
+void HtmlView::Impl::paintAhead()
+{
+    paintAheadQueued = false;
+    if (!page || painted.width <= 0)
+        return;
+    const int rowHeight = PaintedBands::kRowHeight;
+    const auto [keepFirst, keepLast] = rowsToKeep();
+    const int top = std::max(0, q->verticalScrollBar()->value());
+    if (lastScrollStep >= 0) {
+        const int lastRow = std::max(0, page->height() - 1) / rowHeight;
+        paintRows((top + q->viewport()->height()) / rowHeight, std::min(keepLast, lastRow));
+    } else {
+        paintRows(keepFirst, top / rowHeight - 1);
+    }
+}
+
 void HtmlView::renderViewport(QPainter& painter)
 {
     const QRect area(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size());
@@ -800,7 +885,7 @@ void HtmlView::renderViewport(QPainter& painter)
         return;
     painter.save();
     painter.translate(-area.topLeft());
-    d_->page->draw(painter, area);
+    d_->paintPage(painter, area);
     if (selectionLength() > 0) {
         QColor highlight = palette().color(QPalette::Highlight);
         highlight.setAlpha(110);
@@ -823,8 +908,10 @@ void HtmlView::resizeEvent(QResizeEvent* event)
     d_->layoutPage();
 }
 
-void HtmlView::scrollContentsBy(int, int)
+void HtmlView::scrollContentsBy(int, int dy)
 {
+    if (dy != 0)
+        d_->lastScrollStep = dy < 0 ? 1 : -1; // contents move up: the reader goes down
     viewport()->update();
 }
 

@@ -182,17 +182,18 @@ void Page::load(const QString& html, const QString& name)
     doc_ = litehtml::document::createFromUTF8(markup.utf8.constData(), this, context_.get());
 }
 
-void Page::layout(int width, bool force)
+bool Page::layout(int width, bool force)
 {
     if (!doc_)
-        return;
+        return false;
     width = std::max(width, 1);
     if (width == layoutWidth_ && !force)
-        return;
+        return false;
     layoutWidth_ = width;
     doc_->media_changed();
     doc_->render(width);
     collectText();
+    return true;
 }
 
 int Page::width() const { return doc_ ? doc_->width() : 0; }

@@ -61,8 +61,8 @@ public:
     // against `name`.
     void load(const QString& html, const QString& name);
     // Lays the page out for a viewport `width` pixels wide (again only when the width changed
-    // or `force`).
-    void layout(int width, bool force = false);
+    // or `force`). Returns true when it laid the page out.
+    bool layout(int width, bool force = false);
     int width() const;  // laid-out size in pixels
     int height() const;
     bool isEmpty() const { return !doc_; }

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -215,3 +216,75 @@ TEST_F(BigPageTest, ViewClosedWhileThePageIsMade)
 }
 
 } // namespace
+
+namespace {
+
+QImage grabViewport(HtmlView& v)
+{
+    QImage img(v.viewport()->size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    v.renderViewport(p);
+    return img;
+}
+
+} // namespace
+
+// Scrolling paints from bands painted before: after every change the view must look exactly like
+// a view that never painted before, brought to the same state.
+TEST(PaintedBands, ViewLooksLikeAFreshlyPaintedOneAfterEveryChange)
+{
+    QByteArray page = "<html><body style=\"margin:8px\">";
+    for (int i = 0; i < 120; ++i)
+        page += QStringLiteral("<h3 id=\"s%1\" style=\"background:#%2\">Section %1</h3><p>Words of section %1, "
+                               "<a href=\"x.htm\">a link</a> and <i>more</i> words.</p>")
+                    .arg(i)
+                    .arg(QString::number(0x404040 + i * 0x010203, 16))
+                    .toUtf8();
+    page += "</body></html>";
+    struct Step {
+        const char* label;
+        std::function<void(HtmlView&)> apply;
+    };
+    const std::vector<Step> steps = {
+        {"scrolled down in small steps", [](HtmlView& v) {
+             for (int y = 0; y <= 2500; y += 70) {
+                 v.verticalScrollBar()->setValue(y);
+                 grabViewport(v);
+             }
+         }},
+        {"scrolled back up", [](HtmlView& v) {
+             for (int y = 2500; y >= 1900; y -= 50) {
+                 v.verticalScrollBar()->setValue(y);
+                 grabViewport(v);
+             }
+         }},
+        {"text colour", [](HtmlView& v) { v.setDefFontColor(QColor(200, 0, 0)); }},
+        {"background", [](HtmlView& v) { v.setDefBackground(QColor(230, 240, 200)); }},
+        {"larger font", [](HtmlView& v) { v.setDefFontSize(15); }},
+        {"narrower view", [](HtmlView& v) {
+             v.resize(500, 400);
+             QCoreApplication::processEvents();
+         }},
+        {"found text selected", [](HtmlView& v) { v.findNext(QStringLiteral("Section 77"), true); }},
+    };
+    HtmlView cached;
+    cached.resize(700, 500);
+    cached.show();
+    cached.loadFromString(QString::fromUtf8(page), QStringLiteral("bands.htm"));
+    QCoreApplication::processEvents();
+    grabViewport(cached);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].label);
+        steps[i].apply(cached);
+        QCoreApplication::processEvents(); // rows ahead are painted at idle moments
+        HtmlView fresh;
+        fresh.resize(700, 500);
+        fresh.show();
+        fresh.loadFromString(QString::fromUtf8(page), QStringLiteral("bands.htm"));
+        QCoreApplication::processEvents();
+        for (size_t j = 0; j <= i; ++j)
+            steps[j].apply(fresh);
+        fresh.verticalScrollBar()->setValue(cached.verticalScrollBar()->value());
+        EXPECT_EQ(grabViewport(cached), grabViewport(fresh));
+    }
+}
