@@ -21,6 +21,8 @@
 
 #include <litehtml.h>
 
+#include "render/fallbacks.h"
+
 class QPainter;
 
 namespace ql::render {
@@ -99,6 +101,10 @@ public:
     // Places where a page may end (tops of lines, images and table rows that fit a page).
     int pageBreakBefore(int top, int limit) const;
 
+    // The content box (document coordinates) of the first element that the CSS `selector`
+    // matches, or a null rectangle when none does (or before layout).
+    QRect elementBox(const QString& selector) const;
+
     // The picture loaded for image source `src` as the page wrote it (null when none).
     QImage imageForSource(const QString& src) const;
     // Pictures taken out of inline <svg> elements, by private name.
@@ -157,6 +163,8 @@ private:
     QHash<QString, QByteArray> inlinePictures_;
     QSet<QString> importedSheets_;
     int importCount_ = 0;
+    LayoutFallbacks fallbacks_; // stand-ins for flex and grid containers
+    bool fallbacksApplied_ = false;
     QPainter* painter_ = nullptr; // while drawing
     int clipDepth_ = 0;
 
