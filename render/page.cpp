@@ -231,13 +231,13 @@ void Page::load(const QString& html, const QString& name)
     doc_ = litehtml::document::createFromUTF8(markup.utf8.constData(), this, context_.get());
 }
 
-void Page::layout(int width, bool force)
+bool Page::layout(int width, bool force)
 {
     if (!doc_)
-        return;
+        return false;
     width = std::max(width, 1);
     if (width == layoutWidth_ && !force)
-        return;
+        return false;
     layoutWidth_ = width;
     // The stand-ins for flex and grid layouts depend on the styles of the current media: a
     // restyle (media_changed) starts from the page's own attributes, and the stand-ins are
@@ -251,6 +251,7 @@ void Page::layout(int width, bool force)
     }
     doc_->render(width);
     collectText();
+    return true;
 }
 
 int Page::width() const { return doc_ ? doc_->width() : 0; }

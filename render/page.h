@@ -56,12 +56,15 @@ public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
+    // Replaces the host's functions (a page made on another thread gets its owner's host).
+    void setHost(PageHost host) { host_ = std::move(host); }
+
     // Parses and styles `html` (decoded page text) as document `name`; relative names resolve
     // against `name`.
     void load(const QString& html, const QString& name);
     // Lays the page out for a viewport `width` pixels wide (again only when the width changed
-    // or `force`).
-    void layout(int width, bool force = false);
+    // or `force`). Returns true when it laid the page out.
+    bool layout(int width, bool force = false);
     int width() const;  // laid-out size in pixels
     int height() const;
     bool isEmpty() const { return !doc_; }
