@@ -550,12 +550,14 @@ litehtml::uint_ptr Page::create_font(const litehtml::tchar_t* faceName, int size
     f.setOverline(decoration & litehtml::font_decoration_overline);
     f.setKerning(true);
     auto* font = new Font(f);
-    font->ascent = qCeil(font->metrics.ascent());
-    font->descent = qCeil(font->metrics.descent());
+    // Whole pixels as browsers round them: ascent, descent and the face's line gap each rounded;
+    // the normal line height holds all three.
+    font->ascent = std::max(1, qRound(font->metrics.ascent()));
+    font->descent = std::max(0, qRound(font->metrics.descent()));
     if (fm) {
         fm->ascent = font->ascent;
         fm->descent = font->descent;
-        fm->height = font->ascent + font->descent;
+        fm->height = font->ascent + font->descent + std::max(0, qRound(font->metrics.leading()));
         fm->x_height = qRound(font->metrics.xHeight());
         fm->draw_spaces = italic == litehtml::fontStyleItalic || decoration != 0;
     }
