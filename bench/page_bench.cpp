@@ -272,6 +272,14 @@ int main(int argc, char** argv)
         while (busy)
             app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
+    {
+        QElapsedTimer t;
+        t.start();
+        view.loadFromString(QStringLiteral("<p>Another page.</p>"));
+        view.viewport()->repaint();
+        std::printf("  leave the big page for a small one (GUI thread): %.1f ms\n", msSince(t));
+        app.processEvents();
+    }
     std::printf("  memory: now %.0f MB, peak %.0f MB\n", memoryMb("VmRSS:"), memoryMb("VmHWM:"));
     return 0;
 }
