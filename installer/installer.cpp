@@ -41,18 +41,18 @@ struct Failure {
 void checkPublication(const QString& path, const QString& label)
 {
     try {
-        ql::TArchive archive;
-        archive.Key = ql::kPublicationKey;
+        ql::Archive archive;
+        archive.key = ql::kPublicationKey;
         ql::FileStream file(path.toStdString(), ql::FileStream::Mode::ReadExclusive);
         ql::MemberList members;
-        archive.ReadStreamContents(file, members);
+        archive.readStreamContents(file, members);
         if (members.empty())
             throw Failure{label + QStringLiteral(" is not a publication (no members can be read)")};
         qint64 end = 0;
         bool hasConfig = false;
         for (const auto& [name, info] : members) {
-            end = qMax(end, qint64(info.HeaderPosition) + kMemberHeaderSize + qint64(name.size())
-                                + qint64(info.CompressedSize));
+            end = qMax(end, qint64(info.headerPosition) + kMemberHeaderSize + qint64(name.size())
+                                + qint64(info.storedSize));
             hasConfig = hasConfig || name == "config.ttt";
         }
         if (end != file.size())
@@ -170,20 +170,20 @@ void stageViewer(const QString& setFolder, const QString& staging)
     const QString packed = set.filePath(ql::setup::kCompressedViewer);
     if (QFileInfo(packed).isFile()) {
         try {
-            ql::TArchive archive;
-            archive.Key = ql::kPublicationKey;
+            ql::Archive archive;
+            archive.key = ql::kPublicationKey;
             ql::FileStream in(packed.toStdString(), ql::FileStream::Mode::ReadExclusive);
             ql::MemberList members;
-            archive.ReadStreamContents(in, members);
+            archive.readStreamContents(in, members);
             const auto member = std::find_if(members.begin(), members.end(), [](const auto& m) {
                 return m.first == ql::setup::kViewerProgram.toStdString();
             });
-            if (member == members.end() || member->second.OriginalSize <= 0)
+            if (member == members.end() || member->second.originalSize <= 0)
                 throw Failure{packed + QStringLiteral(" is damaged: it holds no ")
                               + ql::setup::kViewerProgram};
             ql::FileStream out(target.toStdString(), ql::FileStream::Mode::Create);
             archive.expandMemberAt(in, member->second, out);
-            if (out.size() != member->second.OriginalSize)
+            if (out.size() != member->second.originalSize)
                 throw Failure{packed + QStringLiteral(" is damaged: the viewer is incomplete")};
         } catch (const Failure&) {
             throw;

@@ -19,24 +19,24 @@ const char* kFilter = "*.htm;*.html;*.gif;*.txt";
 
 struct Member {
     std::string name;
-    TMemberInfo info;
+    MemberInfo info;
 };
 
 std::vector<Member> members(const QString& archive) {
-    TArchive a;
-    a.Key = kPublicationKey;
+    Archive a;
+    a.key = kPublicationKey;
     MemberList list;
-    a.ReadArchiveContents(archive.toStdString(), list);
+    a.readContents(archive.toStdString(), list);
     std::vector<Member> out;
     for (auto& [n, i] : list) out.push_back({n, i});
     return out;
 }
 
 QByteArray expand(const QString& archive, const char* member) {
-    TArchive a;
-    a.Key = kPublicationKey;
+    Archive a;
+    a.key = kPublicationKey;
     MemoryStream s;
-    a.ExpandMemberToStream(archive.toStdString(), s, member);
+    a.expandToStream(archive.toStdString(), s, member);
     return QByteArray(reinterpret_cast<const char*>(s.bytes().data()),
                       static_cast<qsizetype>(s.bytes().size()));
 }
@@ -108,15 +108,15 @@ TEST(Compile, FullTextPublicationMembersInOrder) {
     EXPECT_EQ(m[1].name, base + "index.htm");
     EXPECT_EQ(m[2].name, base + "a.gif");
     EXPECT_EQ(m[3].name, base + "note.txt");
-    EXPECT_EQ(m[0].info.MethodCode, 2);
-    EXPECT_EQ(m[1].info.MethodCode, 2);
-    EXPECT_EQ(m[2].info.MethodCode, 0);
-    EXPECT_EQ(m[3].info.MethodCode, 2);
+    EXPECT_EQ(m[0].info.methodCode, 2);
+    EXPECT_EQ(m[1].info.methodCode, 2);
+    EXPECT_EQ(m[2].info.methodCode, 0);
+    EXPECT_EQ(m[3].info.methodCode, 2);
     // Pages come from memory (no date, no attributes); files carry the disk file's.
-    EXPECT_EQ(m[1].info.FileDate, 0u);
-    EXPECT_EQ(m[1].info.Attributes, 0);
-    EXPECT_NE(m[2].info.FileDate, 0u);
-    EXPECT_EQ(m[2].info.Attributes, 0x20);
+    EXPECT_EQ(m[1].info.fileDate, 0u);
+    EXPECT_EQ(m[1].info.attributes, 0);
+    EXPECT_NE(m[2].info.fileDate, 0u);
+    EXPECT_EQ(m[2].info.attributes, 0x20);
     EXPECT_EQ(expand(f.target, m[3].name.c_str()), readAll(f.root + "/note.txt"));
 
     // Status counts 1..3 of a total of 4 (the empty folder counts in the total only).

@@ -27,10 +27,10 @@ QString driveForm(const QString& native)
 
 QByteArray expandViewer(const QString& dat)
 {
-    ql::TArchive archive;
-    archive.Key = ql::kPublicationKey;
+    ql::Archive archive;
+    archive.key = ql::kPublicationKey;
     ql::MemoryStream out;
-    archive.ExpandMemberToStream(dat.toStdString(), out, "qlviewer");
+    archive.expandToStream(dat.toStdString(), out, "qlviewer");
     return QByteArray(reinterpret_cast<const char*>(out.bytes().data()), qsizetype(out.bytes().size()));
 }
 

@@ -50,14 +50,14 @@ inline void makePublication(const QString& path, const QByteArray& title, qint64
                           "[FILES]"};
     QByteArray config = ql::joinLines(lines);
     ql::scrambleConfig(config);
-    ql::TArchive archive;
-    archive.Key = ql::kPublicationKey;
+    ql::Archive archive;
+    archive.key = ql::kPublicationKey;
     ql::MemoryStream configStream(
         std::vector<std::uint8_t>(config.begin(), config.end()));
-    archive.CompressStreamMember(path.toStdString(), configStream, ql::kLzh, "config.ttt");
+    archive.compressStream(path.toStdString(), configStream, ql::kLzh, "config.ttt");
     const QByteArray pad = randomBytes(padding, seed);
     ql::MemoryStream padStream(std::vector<std::uint8_t>(pad.begin(), pad.end()));
-    archive.CompressStreamMember(path.toStdString(), padStream, ql::kStored, "\\pad.bin");
+    archive.compressStream(path.toStdString(), padStream, ql::kStored, "\\pad.bin");
 }
 
 // Records messages and answers steps (cancelling at step `cancelAt`, counted from 1).
