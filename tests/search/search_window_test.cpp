@@ -243,6 +243,35 @@ TEST(SearchWindow, ADamagedPageIsReportedAndTheScanGoesOn)
     EXPECT_EQ(1u, f.shown());
 }
 
+TEST(SearchWindow, APageThatCannotBeReadIsReportedAndNotLeftUnderTheOldPage)
+{
+    std::vector<test::Member> members = {{"\\pub\\good.htm", page("Good", "needle")}, {"\\pub\\bad.htm", page("Bad", "plum")}};
+    Fixture f(members);
+    {
+        QFile file(QString::fromStdString(f.path));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf("bad.htm") + 12;
+        for (qsizetype i = at; i < at + 20 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        file.seek(0);
+        file.write(bytes);
+    }
+    SearchSources s = f.sources();
+    s.keywordIndex = "z:\\pub\\bad.htm\tplum";
+    s.keywords = {"plum"};
+    f.open(s);
+    f.setFind("needle");
+    f.click("findButton");
+    ASSERT_EQ(0u, f.shown());
+
+    f.child<QLineEdit>("keywordBox")->setText(QStringLiteral("plum"));
+    f.click("displayButton");
+    ASSERT_EQ(1, f.messages.size());
+    EXPECT_FALSE(f.window->shownPage());
+    EXPECT_TRUE(f.window->windowTitle().isEmpty());
+    EXPECT_TRUE(f.window->findChild<HtmlView*>()->toPlainText().trimmed().isEmpty());
+}
+
 TEST(SearchWindow, TheMainWindowOpensANewWindowEachTime)
 {
     QTemporaryDir dir;

@@ -310,19 +310,10 @@ void SearchWindow::display()
     if (!hit) return;
     const auto page = memberForPagePath(sources_.search->memberList(), hit->pagePath);
     if (page) {
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = sources_.search->pageBytes(*page);
-        } catch (const std::exception& e) {
-            sources_.showMessage(QMessageBox::Critical, QString::fromStdString(e.what()));
-            return;
-        }
-        showPage(*page, bytes);
+        if (!showPageOrReport(*page, [] {})) return;
     } else {
         // The record names a page the publication does not hold.
-        preview_->loadFromString(QString());
-        shownPage_.reset();
-        setWindowTitle(QString());
+        clearPreview();
     }
     findBox_->setText(keywordText(keyword));
     tabs_->setCurrentWidget(findPage_);
@@ -378,14 +369,7 @@ void SearchWindow::find()
     }
     if (r.status == FindResult::Status::Found) {
         state.nextPage = r.page + 1;
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = sources_.search->pageBytes(r.page);
-        } catch (const std::exception& e) {
-            wait.restore();
-            sources_.showMessage(QMessageBox::Critical, QString::fromStdString(e.what()));
-        }
-        showPage(r.page, bytes);
+        showPageOrReport(r.page, [&wait] { wait.restore(); });
     }
     wait.restore();
     if (r.status == FindResult::Status::Found) {
@@ -409,14 +393,7 @@ void SearchWindow::next()
     scanning_ = false;
     if (r.status == FindResult::Status::Found) {
         state.nextPage = r.page + 1;
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = sources_.search->pageBytes(r.page);
-        } catch (const std::exception& e) {
-            wait.restore();
-            sources_.showMessage(QMessageBox::Critical, QString::fromStdString(e.what()));
-        }
-        showPage(r.page, bytes);
+        showPageOrReport(r.page, [&wait] { wait.restore(); });
     } else if (r.status == FindResult::Status::NotFound) {
         state.nextPage = sources_.search->memberList().size();
         wait.restore();
@@ -431,6 +408,29 @@ void SearchWindow::cancel() { sources_.state->cancel = true; }
 void SearchWindow::printPage()
 {
     if (sources_.print) sources_.print(*preview_);
+}
+
+bool SearchWindow::showPageOrReport(std::size_t page, const std::function<void()>& beforeMessage)
+{
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = sources_.search->pageBytes(page);
+    } catch (const std::exception& e) {
+        // The previous page must not stay on show under the new hit.
+        clearPreview();
+        beforeMessage();
+        sources_.showMessage(QMessageBox::Critical, QString::fromStdString(e.what()));
+        return false;
+    }
+    showPage(page, bytes);
+    return true;
+}
+
+void SearchWindow::clearPreview()
+{
+    preview_->loadFromString(QString());
+    shownPage_.reset();
+    setWindowTitle(QString());
 }
 
 void SearchWindow::showPage(std::size_t page, const std::vector<std::uint8_t>& bytes)

@@ -98,6 +98,11 @@ private:
     // Shows page `page` (its bytes) in the preview, takes its title as the caption and selects
     // the first occurrence of the find box's text.
     void showPage(std::size_t page, const std::vector<std::uint8_t>& bytes);
+    // Reads page `page` of the publication and shows it. A page that cannot be read leaves the
+    // preview empty and is reported (after `beforeMessage`, which restores the cursor); the
+    // result says whether the page is on show.
+    bool showPageOrReport(std::size_t page, const std::function<void()>& beforeMessage);
+    void clearPreview();
     void pageChanged(int index);
     void centreCancelPanel();
     ScanHooks hooks(bool cancellable);

@@ -1,0 +1,217 @@
+// A big page in the view: time from the load request to the first screen painted, the longest
+// stretch the GUI thread was busy while the page loaded, scrolling frames (cold and warm), laying
+// out again on a resize, a small page from text to pixels, and the peak memory of the process.
+//   page_bench [runs] [page.html]
+// The page defaults to Debian's python library/os.html; its style sheets and pictures are read from
+// the files around it. Figures in milliseconds; "best" is the best of `runs` runs.
+#include "render/htmlview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const char* const kDefaultPage = "/usr/share/doc/python3.11/html/library/os.html";
+
+// Peak and current resident memory of this process in MB (from /proc).
+double memoryMb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+struct Stats {
+    double median = 0, worst = 0, mean = 0;
+};
+
+Stats statsOf(std::vector<double> v)
+{
+    Stats s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.median = v[v.size() / 2];
+    s.worst = v.back();
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    s.mean = sum / static_cast<double>(v.size());
+    return s;
+}
+
+// A generated page of about `kb` kilobytes: headings, paragraphs with links, a list and a table.
+QString smallPage(int kb)
+{
+    QString html = QStringLiteral("<html><head><title>Small</title><style>body{font-family:sans-serif;margin:1em 2em}"
+                                  "h2{color:#335;border-bottom:1px solid #ccc}td{padding:2px 6px}</style></head><body>");
+    for (int i = 0; html.size() < kb * 1024; ++i) {
+        html += QStringLiteral("<h2 id=\"s%1\">Section %1</h2><p>Some text of section %1 with a <a href=\"p%1.htm\">link</a>, "
+                               "<b>bold</b>, <i>italic</i> and <code>code()</code> words to lay out across a line or two of the "
+                               "page.</p><ul><li>one item</li><li>another item</li></ul>"
+                               "<table border=1><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>\n")
+                    .arg(i);
+    }
+    return html + QStringLiteral("</body></html>");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const QString pagePath = QFileInfo(QString::fromLocal8Bit(argc > 2 ? argv[2] : kDefaultPage)).absoluteFilePath();
+
+    // --- A small page: text to pixels (no request, no history) ---
+    {
+        ql::HtmlView view;
+        view.resize(1280, 1024);
+        view.show();
+        app.processEvents();
+        const QString page = smallPage(40);
+        double best = 1e300;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            view.loadFromString(page, QStringLiteral("small.htm"));
+            view.viewport()->repaint();
+            best = std::min(best, msSince(t));
+        }
+        std::printf("small page (%lld KB): parse + layout + first screen painted: best %.1f ms\n",
+                    static_cast<long long>(page.toUtf8().size() / 1024), best);
+    }
+
+    if (!QFile::exists(pagePath)) {
+        std::printf("big page: %s not found (install python3.11-doc or give a page as the second argument): skipped\n",
+                    qPrintable(pagePath));
+        return 0;
+    }
+    // The page's folder's parent serves as the root: "../_static/x.css" from library/os.html works.
+    QDir root = QFileInfo(pagePath).dir();
+    root.cdUp();
+    const QString name = root.relativeFilePath(pagePath);
+    auto readFile = [root](const QString& n) -> std::optional<QByteArray> {
+        QFile f(root.filePath(n));
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
+    };
+    std::printf("big page: %s (%lld KB)\n", qPrintable(pagePath), static_cast<long long>(QFileInfo(pagePath).size() / 1024));
+
+    std::vector<double> firstScreen, ready, stall;
+    ql::HtmlView view;
+    view.onStreamRequest = readFile;
+    view.onImageRequest = readFile;
+    bool busy = false;
+    view.onProcessing = [&busy](bool on) { busy = on; };
+    view.resize(1280, 1024);
+    view.show();
+    app.processEvents();
+    for (int i = 0; i < runs; ++i) {
+        view.loadFromString(QStringLiteral("<p>empty</p>"));
+        app.processEvents();
+        // A timer ticking every 2 ms measures how long the GUI thread goes without handling events.
+        QElapsedTimer sinceTick;
+        double longest = 0;
+        QTimer ticker;
+        ticker.setInterval(2);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, msSince(sinceTick));
+            sinceTick.restart();
+        });
+        QElapsedTimer t;
+        t.start();
+        sinceTick.start();
+        view.loadFromFile(name);
+        view.viewport()->repaint();
+        const double first = msSince(t);
+        longest = std::max(longest, msSince(sinceTick));
+        sinceTick.restart();
+        ticker.start();
+        while (busy && t.elapsed() < 60000)
+            app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        view.viewport()->repaint();
+        ticker.stop();
+        longest = std::max(longest, msSince(sinceTick));
+        firstScreen.push_back(first);
+        ready.push_back(msSince(t));
+        stall.push_back(longest);
+    }
+    const QSize size = view.contentSize();
+    std::printf("  page laid out: %d x %d px\n", size.width(), size.height());
+    std::printf("  request to first screen painted: best %.1f ms, median %.1f ms\n",
+                *std::min_element(firstScreen.begin(), firstScreen.end()), statsOf(firstScreen).median);
+    std::printf("  request to whole page ready: best %.1f ms\n", *std::min_element(ready.begin(), ready.end()));
+    std::printf("  longest GUI-thread stall during the load: best %.1f ms, worst %.1f ms\n",
+                *std::min_element(stall.begin(), stall.end()), statsOf(stall).worst);
+
+    // --- Scrolling: 60 px steps over two screens (cold: never painted), then back over them (warm) ---
+    QScrollBar* bar = view.verticalScrollBar();
+    auto scrollFrames = [&](int from, int step, int frames) {
+        std::vector<double> times;
+        for (int i = 1; i <= frames; ++i) {
+            QElapsedTimer t;
+            t.start();
+            bar->setValue(from + i * step);
+            view.viewport()->repaint();
+            times.push_back(msSince(t));
+        }
+        return statsOf(times);
+    };
+    const int start = bar->maximum() / 2;
+    bar->setValue(start);
+    view.viewport()->repaint();
+    const Stats cold = scrollFrames(start, 60, 34);
+    const Stats warm = scrollFrames(start + 34 * 60, -60, 34);
+    const Stats pages = scrollFrames(start / 2, 1024, 20);
+    std::printf("  scroll frame, 60 px steps, cold: median %.1f ms, worst %.1f ms\n", cold.median, cold.worst);
+    std::printf("  scroll frame, 60 px steps, warm: median %.1f ms, worst %.1f ms\n", warm.median, warm.worst);
+    std::printf("  scroll frame, whole screens (nothing cached): median %.1f ms, worst %.1f ms\n", pages.median, pages.worst);
+
+    // --- Resizing: the page is laid out again for the new width ---
+    std::vector<double> resizes;
+    for (int i = 0; i < runs; ++i) {
+        for (int width : {1000, 1280}) {
+            QElapsedTimer t;
+            t.start();
+            view.resize(width, 1024);
+            view.viewport()->repaint();
+            resizes.push_back(msSince(t));
+        }
+    }
+    std::printf("  resize (lay out again + paint): best %.1f ms, median %.1f ms\n",
+                *std::min_element(resizes.begin(), resizes.end()), statsOf(resizes).median);
+
+    // --- Find and anchors need the whole page ---
+    {
+        QElapsedTimer t;
+        t.start();
+        view.loadFromFile(name);
+        const bool found = view.findNext(QStringLiteral("os.walk"), true);
+        std::printf("  load, then find at once (waits for the whole page): %.1f ms (%s)\n", msSince(t),
+                    found ? "found" : "NOT found");
+        while (busy)
+            app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    std::printf("  memory: now %.0f MB, peak %.0f MB\n", memoryMb("VmRSS:"), memoryMb("VmHWM:"));
+    return 0;
+}
