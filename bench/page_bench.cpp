@@ -156,6 +156,7 @@ int main(int argc, char** argv)
         ready.push_back(msSince(t));
         stall.push_back(longest);
     }
+    std::printf("  memory after the loads: now %.0f MB, peak %.0f MB\n", memoryMb("VmRSS:"), memoryMb("VmHWM:"));
     const QSize size = view.contentSize();
     std::printf("  page laid out: %d x %d px\n", size.width(), size.height());
     std::printf("  request to first screen painted: best %.1f ms, median %.1f ms\n",
@@ -164,9 +165,11 @@ int main(int argc, char** argv)
     std::printf("  longest GUI-thread stall during the load: best %.1f ms, worst %.1f ms\n",
                 *std::min_element(stall.begin(), stall.end()), statsOf(stall).worst);
 
-    // --- Scrolling: 60 px steps over two screens (cold: never painted), then back over them (warm) ---
+    // --- Scrolling: 60 px steps over two screens never painted (cold), back over them (warm), and
+    // whole screens. A real scroll leaves the GUI thread idle between frames; "with idle" gives it
+    // that moment (not timed), "back to back" paints frame after frame.
     QScrollBar* bar = view.verticalScrollBar();
-    auto scrollFrames = [&](int from, int step, int frames) {
+    auto scrollFrames = [&](int from, int step, int frames, bool idle) {
         std::vector<double> times;
         for (int i = 1; i <= frames; ++i) {
             QElapsedTimer t;
@@ -174,33 +177,59 @@ int main(int argc, char** argv)
             bar->setValue(from + i * step);
             view.viewport()->repaint();
             times.push_back(msSince(t));
+            if (idle)
+                app.processEvents();
         }
         return statsOf(times);
     };
-    const int start = bar->maximum() / 2;
-    bar->setValue(start);
+    auto report = [](const char* label, const Stats& s) {
+        std::printf("  scroll frame, %s: median %.1f ms, worst %.1f ms\n", label, s.median, s.worst);
+    };
+    const int middle = bar->maximum() / 2;
+    bar->setValue(middle);
     view.viewport()->repaint();
-    const Stats cold = scrollFrames(start, 60, 34);
-    const Stats warm = scrollFrames(start + 34 * 60, -60, 34);
-    const Stats pages = scrollFrames(start / 2, 1024, 20);
-    std::printf("  scroll frame, 60 px steps, cold: median %.1f ms, worst %.1f ms\n", cold.median, cold.worst);
-    std::printf("  scroll frame, 60 px steps, warm: median %.1f ms, worst %.1f ms\n", warm.median, warm.worst);
-    std::printf("  scroll frame, whole screens (nothing cached): median %.1f ms, worst %.1f ms\n", pages.median, pages.worst);
-
-    // --- Resizing: the page is laid out again for the new width ---
-    std::vector<double> resizes;
-    for (int i = 0; i < runs; ++i) {
-        for (int width : {1000, 1280}) {
-            QElapsedTimer t;
-            t.start();
-            view.resize(width, 1024);
-            view.viewport()->repaint();
-            resizes.push_back(msSince(t));
-        }
+    app.processEvents();
+    report("60 px steps, cold, back to back", scrollFrames(middle, 60, 34, false));
+    std::vector<double> warm; // back and forth over rows painted already
+    for (int i = 0; i < 34; ++i) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(middle + 34 * 60 - (i % 4) * 40);
+        view.viewport()->repaint();
+        warm.push_back(msSince(t));
     }
-    std::printf("  resize (lay out again + paint): best %.1f ms, median %.1f ms\n",
-                *std::min_element(resizes.begin(), resizes.end()), statsOf(resizes).median);
+    report("40 px steps back and forth, warm", statsOf(warm));
+    bar->setValue(middle / 3);
+    view.viewport()->repaint();
+    app.processEvents();
+    report("60 px steps, cold, with idle", scrollFrames(middle / 3, 60, 34, true));
+    report("whole screens, cold, back to back", scrollFrames(middle / 2, 1024, 20, false));
 
+    std::printf("  memory after scrolling: now %.0f MB, peak %.0f MB\n", memoryMb("VmRSS:"), memoryMb("VmHWM:"));
+    // --- Resizing: the page is laid out again for the new width (no parsing). Crossing a width
+    // that a style sheet's @media rule names also computes the styles again.
+    auto resizeTimes = [&](int a, int b) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            for (int width : {a, b}) {
+                QElapsedTimer t;
+                t.start();
+                view.resize(width, 1024);
+                view.viewport()->repaint();
+                times.push_back(msSince(t));
+            }
+        }
+        return times;
+    };
+    const std::vector<double> resizes = resizeTimes(1100, 1280);
+    std::printf("  resize 1280 <-> 1100 px (lay out again + paint): best %.1f ms, median %.1f ms\n",
+                *std::min_element(resizes.begin(), resizes.end()), statsOf(resizes).median);
+    std::printf("  memory after resizing: now %.0f MB, peak %.0f MB\n", memoryMb("VmRSS:"), memoryMb("VmHWM:"));
+    const std::vector<double> mediaResizes = resizeTimes(1000, 1280);
+    std::printf("  resize 1280 <-> 1000 px (crosses an @media width: styles again): best %.1f ms, median %.1f ms\n",
+                *std::min_element(mediaResizes.begin(), mediaResizes.end()), statsOf(mediaResizes).median);
+
+    std::printf("  memory after resizing across @media: now %.0f MB, peak %.0f MB\n", memoryMb("VmRSS:"), memoryMb("VmHWM:"));
     // --- Find and anchors need the whole page ---
     {
         QElapsedTimer t;

@@ -13,8 +13,13 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <utility>
 
 namespace ql {
 
@@ -22,6 +27,10 @@ namespace {
 
 constexpr qint64 kMaxDiskDocument = 64 * 1024 * 1024;
 constexpr qint64 kMaxShownPixels = 64LL * 1024 * 1024;
+// Documents longer than this (characters of markup) are made whole on a worker thread; their
+// leading part (kLeadingChars of the body) is shown first.
+constexpr qsizetype kBackgroundChars = 96 * 1024;
+constexpr qsizetype kLeadingChars = 24 * 1024;
 
 // The picture drawn for an image that could not be loaded: a framed box with a red cross.
 QImage brokenPicture()
@@ -51,6 +60,15 @@ QImage hiddenPicture()
 QString htmlEscape(const QString& s)
 {
     return s.toHtmlEscaped();
+}
+
+// Pages made on worker threads live in the C library's per-thread memory pools, which, unlike the
+// main pool, keep the memory of freed pages: hand it back after a big page is dropped.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
@@ -225,23 +243,104 @@ void HtmlView::Impl::applyDefaults()
     pal.setColor(QPalette::Text, defaults.fontColor);
     pal.setColor(QPalette::Link, defaults.hotSpotColor);
     q->setPalette(pal);
+    painted.clear();
     q->viewport()->update();
 }
 
 void HtmlView::Impl::buildPage()
 {
-    page = std::make_unique<render::Page>(pageHost(), pageSettings(false));
-    page->load(preparedHtml, currentName);
+    dropLoader();
+    if (std::exchange(pageFromWorker, false)) {
+        page.reset();
+        releaseFreedMemory();
+    }
     selectionAnchor = selectionCaret = 0;
     selecting = false;
+    const render::PageSettings settings = pageSettings(false);
+    if (preparedHtml.size() <= kBackgroundChars) {
+        page = std::make_unique<render::Page>(pageHost(), settings);
+        page->load(preparedHtml, currentName);
+        painted.clear();
+        layoutPage();
+        return;
+    }
+    // A big document: its leading part now, the whole page from a worker thread. What the leading
+    // part fetched is handed to the worker, so it asks the host (through this thread) only for
+    // the rest.
+    render::FetchedResources fetched;
+    page = std::make_unique<render::Page>(fetched.recordingHost(pageHost()), settings);
+    page->load(render::leadingPart(preparedHtml, kLeadingChars), currentName);
+    page->setHost(pageHost());
+    painted.clear();
     layoutPage();
+    busy(true);
+    HtmlView* view = q;
+    loader = std::make_unique<render::PageLoader>(preparedHtml, currentName, settings, q->viewport()->width(),
+                                                  std::move(fetched), [view] {
+        QMetaObject::invokeMethod(view, [view] { view->d_->serveLoader(); }, Qt::QueuedConnection);
+    });
+}
+
+void HtmlView::Impl::dropLoader()
+{
+    pendingAnchor.clear();
+    if (!loader)
+        return;
+    loader->cancel();
+    retiredLoaders.push_back(std::move(loader));
+    busy(false);
+}
+
+void HtmlView::Impl::serveLoader()
+{
+    // Loaders of replaced documents end on their own; join the ones that have.
+    std::erase_if(retiredLoaders, [](const std::unique_ptr<render::PageLoader>& l) { return l->finished(); });
+    if (!loader)
+        return;
+    loader->serve(pageHost());
+    if (loader->finished())
+        takeLoadedPage();
+}
+
+void HtmlView::Impl::waitForWholePage()
+{
+    if (!loader)
+        return;
+    loader->wait(pageHost());
+    takeLoadedPage();
+}
+
+void HtmlView::Impl::takeLoadedPage()
+{
+    std::unique_ptr<render::Page> whole = loader->take();
+    loader.reset();
+    if (whole) {
+        whole->setHost(pageHost());
+        // A selection made on the leading part keeps its place: the whole page's text starts alike.
+        const qsizetype length = whole->text().size();
+        selectionAnchor = std::min(selectionAnchor, length);
+        selectionCaret = std::min(selectionCaret, length);
+        page = std::move(whole);
+        pageFromWorker = true;
+        painted.clear();
+    }
+    releaseFreedMemory();
+    layoutPage();
+    const QString anchor = std::exchange(pendingAnchor, QString());
+    // The anchor is sought again on the whole page, unless the reader has scrolled meanwhile.
+    if (!anchor.isEmpty() && q->verticalScrollBar()->value() == anchorScrollValue && page) {
+        if (const std::optional<int> top = page->anchorTop(anchor))
+            q->setPosition(*top);
+    }
+    busy(false);
 }
 
 void HtmlView::Impl::layoutPage()
 {
     if (!page)
         return;
-    page->layout(q->viewport()->width());
+    if (page->layout(q->viewport()->width()))
+        painted.clear();
     QScrollBar* v = q->verticalScrollBar();
     QScrollBar* h = q->horizontalScrollBar();
     v->setPageStep(q->viewport()->height());
@@ -270,8 +369,18 @@ void HtmlView::Impl::show(const QString& text, const QString& name, const QStrin
     q->verticalScrollBar()->setValue(0);
     q->horizontalScrollBar()->setValue(0);
     buildPage();
-    if (anchor.isEmpty() || !q->positionTo(anchor))
+    if (anchor.isEmpty()) {
         q->verticalScrollBar()->setValue(0);
+    } else if (loader) {
+        // Only the leading part is there: go to the anchor if it is in it, and again (or first)
+        // when the whole page arrives.
+        const std::optional<int> top = page->anchorTop(anchor);
+        q->verticalScrollBar()->setValue(top ? *top : 0);
+        pendingAnchor = anchor;
+        anchorScrollValue = q->verticalScrollBar()->value();
+    } else if (!q->positionTo(anchor)) {
+        q->verticalScrollBar()->setValue(0);
+    }
     if (q->onSoundRequest)
         for (const QString& tag : prepared.soundTags)
             q->onSoundRequest(tag);
@@ -357,6 +466,9 @@ HtmlView::HtmlView(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_
 
 HtmlView::~HtmlView()
 {
+    // Worker threads making pages for this view end before it goes.
+    d_->loader.reset();
+    d_->retiredLoaders.clear();
     // The lambdas below use d_, which dies before the base classes: cut them off first.
     QObject::disconnect(verticalScrollBar(), nullptr, this, nullptr);
     QObject::disconnect(this, nullptr, this, nullptr);
@@ -475,6 +587,7 @@ bool HtmlView::positionTo(const QString& anchor)
 {
     if (anchor.isEmpty() || !d_->page)
         return false;
+    d_->waitForWholePage();
     d_->layoutPage();
     const std::optional<int> top = d_->page->anchorTop(anchor);
     if (!top)
@@ -538,6 +651,7 @@ int HtmlView::copyToClipboard(int maxLength)
 
 void HtmlView::selectAll()
 {
+    d_->waitForWholePage();
     if (!d_->page)
         return;
     d_->selectionAnchor = 0;
@@ -551,7 +665,11 @@ void HtmlView::clearSelection()
     viewport()->update();
 }
 
-QString HtmlView::toPlainText() const { return d_->page ? d_->page->text() : QString(); }
+QString HtmlView::toPlainText() const
+{
+    d_->waitForWholePage();
+    return d_->page ? d_->page->text() : QString();
+}
 
 QRect HtmlView::selectionRect() const
 {
@@ -566,16 +684,19 @@ QRect HtmlView::selectionRect() const
 
 QImage HtmlView::shownImage(const QString& src) const
 {
+    d_->waitForWholePage();
     return d_->page ? d_->page->imageForSource(src) : QImage();
 }
 
 QSize HtmlView::contentSize() const
 {
+    d_->waitForWholePage();
     return d_->page ? QSize(d_->page->width(), d_->page->height()) : QSize();
 }
 
 bool HtmlView::findNext(const QString& text, bool matchCase)
 {
+    d_->waitForWholePage();
     if (text.isEmpty() || !d_->page)
         return false;
     const QString& all = d_->page->text();
@@ -677,6 +798,85 @@ QStringList HtmlView::historyNames() const
 
 // ------------------------------------------------------------------------------ painting
 
+void HtmlView::Impl::paintRows(int first, int last)
+{
+    while (first <= last && painted.bandWith(first))
+        ++first;
+    while (last >= first && painted.bandWith(last))
+        --last;
+    if (first > last || !page)
+        return;
+    const int rowHeight = PaintedBands::kRowHeight;
+    const QRect band(painted.left, first * rowHeight, painted.width, (last - first + 1) * rowHeight);
+    QPixmap pixmap(band.size() * painted.ratio);
+    pixmap.setDevicePixelRatio(painted.ratio);
+    pixmap.fill(defaults.background);
+    {
+        QPainter p(&pixmap);
+        p.translate(-band.topLeft());
+        page->draw(p, band);
+    }
+    painted.bands.push_back(PaintedBands::Band{first, last, pixmap});
+}
+
+std::pair<int, int> HtmlView::Impl::rowsToKeep() const
+{
+    const int rowHeight = PaintedBands::kRowHeight;
+    const int top = std::max(0, q->verticalScrollBar()->value());
+    const int height = std::max(1, q->viewport()->height());
+    const int ahead = height / 2, behind = height / 4;
+    const int from = lastScrollStep >= 0 ? top - behind : top - ahead;
+    const int to = lastScrollStep >= 0 ? top + height + ahead : top + height + behind;
+    return {std::max(0, from) / rowHeight, std::max(0, to - 1) / rowHeight};
+}
+
+void HtmlView::Impl::paintPage(QPainter& painter, const QRect& area)
+{
+    const qreal ratio = q->viewport()->devicePixelRatioF();
+    if (area.left() != painted.left || area.width() != painted.width || ratio != painted.ratio) {
+        painted.clear();
+        painted.left = area.left();
+        painted.width = area.width();
+        painted.ratio = ratio;
+    }
+    const int rowHeight = PaintedBands::kRowHeight;
+    const int first = std::max(0, area.top()) / rowHeight;
+    const int last = std::max(0, area.bottom()) / rowHeight;
+    // Bands far from the viewport go before new ones are painted: memory stays at about two
+    // screens' worth of pixels.
+    const auto [keepFirst, keepLast] = rowsToKeep();
+    painted.keepOnly(std::min(first, keepFirst), std::max(last, keepLast));
+    paintRows(first, last);
+    for (int row = first; row <= last; ++row) {
+        const PaintedBands::Band* band = painted.bandWith(row);
+        if (!band)
+            continue;
+        const int offset = qRound((row - band->first) * rowHeight * painted.ratio);
+        painter.drawPixmap(QRect(painted.left, row * rowHeight, painted.width, rowHeight), band->pixmap,
+                           QRect(0, offset, band->pixmap.width(), qRound(rowHeight * painted.ratio)));
+    }
+    if (!paintAheadQueued) {
+        paintAheadQueued = true;
+        QTimer::singleShot(0, q, [this] { paintAhead(); });
+    }
+}
+
+void HtmlView::Impl::paintAhead()
+{
+    paintAheadQueued = false;
+    if (!page || painted.width <= 0)
+        return;
+    const int rowHeight = PaintedBands::kRowHeight;
+    const auto [keepFirst, keepLast] = rowsToKeep();
+    const int top = std::max(0, q->verticalScrollBar()->value());
+    if (lastScrollStep >= 0) {
+        const int lastRow = std::max(0, page->height() - 1) / rowHeight;
+        paintRows((top + q->viewport()->height()) / rowHeight, std::min(keepLast, lastRow));
+    } else {
+        paintRows(keepFirst, top / rowHeight - 1);
+    }
+}
+
 void HtmlView::renderViewport(QPainter& painter)
 {
     const QRect area(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size());
@@ -685,7 +885,7 @@ void HtmlView::renderViewport(QPainter& painter)
         return;
     painter.save();
     painter.translate(-area.topLeft());
-    d_->page->draw(painter, area);
+    d_->paintPage(painter, area);
     if (selectionLength() > 0) {
         QColor highlight = palette().color(QPalette::Highlight);
         highlight.setAlpha(110);
@@ -708,8 +908,10 @@ void HtmlView::resizeEvent(QResizeEvent* event)
     d_->layoutPage();
 }
 
-void HtmlView::scrollContentsBy(int, int)
+void HtmlView::scrollContentsBy(int, int dy)
 {
+    if (dy != 0)
+        d_->lastScrollStep = dy < 0 ? 1 : -1; // contents move up: the reader goes down
     viewport()->update();
 }
 

@@ -17,6 +17,12 @@
 // Defaults: images shown, no history (historyMaxCount 0), "Times New Roman" 12 pt (fixed pitch
 // "Courier New"), black text, blue links, white background, text selectable.
 //
+// Big documents: the leading part of a big document shows at once, and the whole page is made on a
+// worker thread and replaces it when finished (onProcessing reports busy until then). The host's
+// handlers are still called on the GUI thread only. Calls that need the whole page (findNext,
+// positionTo, selectAll, toPlainText, shownImage, contentSize) wait for it; loading another
+// document drops a page still being made.
+//
 // History: the view keeps its own list of shown documents (name and scroll position), at most
 // historyMaxCount() entries (0 keeps none). historyIndex() 0 is the newest entry; setting a larger
 // index goes back, a smaller one forward.

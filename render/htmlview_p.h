@@ -4,12 +4,16 @@
 #include "render/htmlsupport.h"
 #include "render/htmlview.h"
 #include "render/page.h"
+#include "render/pageloader.h"
 
 #include <QColor>
 #include <QString>
+#include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ql {
 
@@ -38,6 +42,36 @@ bool stepHistory(View& view, int step)
     return true;
 }
 
+// Painted parts of the page: bands as wide as the viewport, made of whole rows kRowHeight pixels
+// tall (row r covers document y from r * kRowHeight). A scroll frame paints only the rows it has not
+// got yet. Drawing a big page walks all of it whatever the area, so one walk paints all the missing
+// rows of a frame at once, as one band.
+struct PaintedBands {
+    static constexpr int kRowHeight = 256;
+    struct Band {
+        int first = 0; // rows first..last
+        int last = 0;
+        QPixmap pixmap;
+    };
+    std::vector<Band> bands;
+    int left = 0;     // document x of the bands' left edge
+    int width = 0;
+    qreal ratio = 1;  // device pixels per pixel
+    void clear() { bands.clear(); }
+    const Band* bandWith(int row) const
+    {
+        for (const Band& b : bands)
+            if (b.first <= row && row <= b.last)
+                return &b;
+        return nullptr;
+    }
+    // Drops the bands with no row in first..last.
+    void keepOnly(int first, int last)
+    {
+        std::erase_if(bands, [&](const Band& b) { return b.last < first || b.first > last; });
+    }
+};
+
 struct HtmlView::Impl {
     struct HistoryEntry {
         QString name; // document name, "#anchor" appended when the entry was an anchor jump
@@ -51,6 +85,17 @@ struct HtmlView::Impl {
     QString sourceText;   // the document as decoded (kept for re-layout)
     QString preparedHtml; // with links rewritten
     std::unique_ptr<render::Page> page; // the laid-out page (null before the first document)
+    // A big document first shows a page made of its leading part; meanwhile `loader` makes the
+    // whole page on a worker thread, and it replaces the leading part when it is finished.
+    std::unique_ptr<render::PageLoader> loader;
+    // Loaders of documents replaced before they were finished: cancelled, ending on their own.
+    std::vector<std::unique_ptr<render::PageLoader>> retiredLoaders;
+    PaintedBands painted;
+    int lastScrollStep = 1;         // > 0: the reader last scrolled down; < 0: up
+    bool paintAheadQueued = false;  // a paint of the rows ahead waits for an idle moment
+    bool pageFromWorker = false; // `page` was made by a loader
+    QString pendingAnchor;     // scroll to it when the whole page arrives
+    int anchorScrollValue = 0; // the scroll value the leading part was given for pendingAnchor
     qsizetype selectionAnchor = 0; // selection: text indices in page->text(); anchor == caret: none
     qsizetype selectionCaret = 0;
     bool selecting = false;        // the left button is down and drags a selection
@@ -83,6 +128,21 @@ struct HtmlView::Impl {
     void relayout(); // re-shows the prepared text with the current defaults, keeping position
     // Parses the prepared text into a new page and lays it out for the viewport.
     void buildPage();
+    // The whole page is needed now (find, anchors, select all ...): waits for the loader, serving
+    // its requests meanwhile. Nothing to do when the page is whole already.
+    void waitForWholePage();
+    void serveLoader();      // answers the loader's request; takes its page when it is finished
+    void takeLoadedPage();   // shows the loader's finished page in place of the leading part
+    void dropLoader();       // the document is replaced: the loader's page will not be shown
+    // Paints document area `area` of the page with `painter` (origin: the document's), from the
+    // painted bands, painting the missing rows first.
+    void paintPage(QPainter& painter, const QRect& area);
+    // Paints the missing rows among first..last in one walk of the page.
+    void paintRows(int first, int last);
+    // The rows worth keeping for the viewport: the shown ones, half a screen ahead in the direction
+    // of scrolling and a quarter behind.
+    std::pair<int, int> rowsToKeep() const;
+    void paintAhead(); // paints the rows ahead of the viewport at an idle moment
     void layoutPage(); // lays the page out for the viewport's width and sets the scroll ranges
     render::PageSettings pageSettings(bool print) const;
     render::PageHost pageHost();

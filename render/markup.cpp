@@ -1,6 +1,7 @@
 #include "render/markup.h"
 
 #include "render/htmlsupport.h"
+#include "render/styles.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -479,7 +480,11 @@ private:
         if (isRawText(name)) {
             const qsizetype close = s_.indexOf(QLatin1String("</") + name, pos_, Qt::CaseInsensitive);
             const qsizetype end = close < 0 ? s_.size() : close;
-            out_ += QStringView(s_).mid(pos_, std::min(end - pos_, kMaxMarkupChars));
+            const QStringView content = QStringView(s_).mid(pos_, std::min(end - pos_, kMaxMarkupChars));
+            if (name == QLatin1String("style"))
+                out_ += adaptStyleSheet(content.toString());
+            else
+                out_ += content;
             pos_ = end;
             out_ += QLatin1String("</") + name + QLatin1Char('>');
             const qsizetype gt = close < 0 ? -1 : s_.indexOf(QLatin1Char('>'), close);
@@ -512,7 +517,7 @@ private:
         QString style = legacy;
         for (const Attribute& a : tag.attributes) {
             if (a.name == QLatin1String("style")) {
-                style += a.value;
+                style += adaptDeclarations(a.value);
                 continue;
             }
             if (a.name.isEmpty() || !a.name[0].isLetter())

@@ -2,9 +2,11 @@
 
 #include "render/htmlsupport.h"
 #include "render/markup.h"
+#include "render/styles.h"
 #include "render/useragent.h"
 
 #include <QBuffer>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
@@ -65,27 +67,71 @@ bool hasRadius(const litehtml::border_radiuses& r)
     return r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 || r.bottom_right_x > 0;
 }
 
-// Splits a CSS font-family list; generic families map to fontconfig's aliases.
+// The installed family that stands for `family` as browsers on this platform resolve it: the
+// common Windows faces by their metric-compatible free faces, so that text takes the same room
+// (empty when nothing installed stands for it).
+QString metricCompatibleFamily(const QString& lower)
+{
+    static const struct {
+        const char* names[6];
+        const char* faces[3];
+    } aliases[] = {
+        {{"arial", "helvetica", "helvetica neue", "arimo", "sans-serif", nullptr},
+         {"Liberation Sans", "Arimo", nullptr}},
+        {{"times new roman", "times", "tinos", "serif", nullptr, nullptr}, {"Liberation Serif", "Tinos", nullptr}},
+        {{"courier new", "courier", "cousine", nullptr, nullptr, nullptr}, {"Liberation Mono", "Cousine", nullptr}},
+    };
+    for (const auto& alias : aliases) {
+        for (const char* name : alias.names) {
+            if (!name || lower != QLatin1String(name))
+                continue;
+            for (const char* face : alias.faces)
+                if (face && QFontDatabase::hasFamily(QString::fromLatin1(face)))
+                    return QString::fromLatin1(face);
+            return QString();
+        }
+    }
+    return QString();
+}
+
+// Splits a CSS font-family list. A family that is not installed gives way to its metric-compatible
+// face; the generic families follow browsers' defaults (Times New Roman, Arial) where those
+// faces are there, else fontconfig's aliases.
 QStringList fontFamilies(const QString& list, const QString& fallback)
 {
     QStringList out;
+    auto add = [&out](const QString& family) {
+        const QString lower = family.toLower();
+        if (lower == QLatin1String("serif") || lower == QLatin1String("sans-serif") || lower == QLatin1String("monospace")
+            || lower == QLatin1String("cursive") || lower == QLatin1String("fantasy")) {
+            const QString face = metricCompatibleFamily(lower);
+            out << (face.isEmpty() ? lower : face);
+            return;
+        }
+        if (!QFontDatabase::hasFamily(family)) {
+            const QString face = metricCompatibleFamily(lower);
+            if (!face.isEmpty()) {
+                out << face;
+                return;
+            }
+        }
+        out << family;
+    };
     for (QString f : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         f = f.trimmed();
         if (f.size() >= 2 && (f.startsWith(QLatin1Char('"')) || f.startsWith(QLatin1Char('\''))))
             f = f.mid(1, f.size() - 2);
         const QString lower = f.toLower();
-        if (lower == QLatin1String("serif") || lower == QLatin1String("sans-serif") || lower == QLatin1String("monospace")
-            || lower == QLatin1String("cursive") || lower == QLatin1String("fantasy"))
-            out << lower;
-        else if (lower == QLatin1String("system-ui") || lower == QLatin1String("-apple-system"))
-            out << QStringLiteral("sans-serif");
+        if (lower == QLatin1String("system-ui") || lower == QLatin1String("-apple-system")
+            || lower == QLatin1String("blinkmacsystemfont"))
+            add(QStringLiteral("sans-serif"));
         else if (lower == QLatin1String("ui-monospace"))
-            out << QStringLiteral("monospace");
+            add(QStringLiteral("monospace"));
         else if (!f.isEmpty())
-            out << f;
+            add(f);
     }
     if (out.isEmpty())
-        out << fallback;
+        add(fallback);
     return out;
 }
 
@@ -152,11 +198,14 @@ Page::Page(PageHost host, PageSettings settings) : host_(std::move(host)), setti
 
 Page::~Page()
 {
+    fallbacks_ = LayoutFallbacks();
     doc_.reset(); // deletes the fonts through delete_font while this container still lives
 }
 
 void Page::load(const QString& html, const QString& name)
 {
+    fallbacks_ = LayoutFallbacks();
+    fallbacksApplied_ = false;
     doc_.reset();
     name_ = name;
     baseUrl_ = name;
@@ -182,17 +231,27 @@ void Page::load(const QString& html, const QString& name)
     doc_ = litehtml::document::createFromUTF8(markup.utf8.constData(), this, context_.get());
 }
 
-void Page::layout(int width, bool force)
+bool Page::layout(int width, bool force)
 {
     if (!doc_)
-        return;
+        return false;
     width = std::max(width, 1);
     if (width == layoutWidth_ && !force)
-        return;
+        return false;
     layoutWidth_ = width;
-    doc_->media_changed();
+    // The stand-ins for flex and grid layouts depend on the styles of the current media: a
+    // restyle (media_changed) starts from the page's own attributes, and the stand-ins are
+    // worked out again.
+    fallbacks_.undo();
+    if (doc_->media_changed() || !fallbacksApplied_) {
+        fallbacks_.apply(doc_->root());
+        fallbacksApplied_ = true;
+    } else {
+        fallbacks_.reapply();
+    }
     doc_->render(width);
     collectText();
+    return true;
 }
 
 int Page::width() const { return doc_ ? doc_->width() : 0; }
@@ -458,6 +517,14 @@ int Page::pageBreakBefore(int top, int limit) const
         }
     }
     return y > top ? y : limit;
+}
+
+QRect Page::elementBox(const QString& selector) const
+{
+    if (!doc_ || layoutWidth_ < 0)
+        return QRect();
+    const litehtml::element::ptr el = doc_->root()->select_one(selector.toStdString());
+    return el ? toRect(el->get_placement()) : QRect();
 }
 
 QImage Page::imageForSource(const QString& src) const
@@ -821,7 +888,7 @@ void Page::import_css(litehtml::tstring& text, const litehtml::tstring& url, lit
     QString css = html::decodeDocument(*data);
     if (css.size() > kMaxMarkupChars)
         css.truncate(kMaxMarkupChars);
-    text = css.toUtf8().toStdString();
+    text = adaptStyleSheet(css).toUtf8().toStdString();
     baseurl = name.toUtf8().toStdString();
 }
 

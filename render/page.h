@@ -21,6 +21,8 @@
 
 #include <litehtml.h>
 
+#include "render/fallbacks.h"
+
 class QPainter;
 
 namespace ql::render {
@@ -54,12 +56,15 @@ public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
+    // Replaces the host's functions (a page made on another thread gets its owner's host).
+    void setHost(PageHost host) { host_ = std::move(host); }
+
     // Parses and styles `html` (decoded page text) as document `name`; relative names resolve
     // against `name`.
     void load(const QString& html, const QString& name);
     // Lays the page out for a viewport `width` pixels wide (again only when the width changed
-    // or `force`).
-    void layout(int width, bool force = false);
+    // or `force`). Returns true when it laid the page out.
+    bool layout(int width, bool force = false);
     int width() const;  // laid-out size in pixels
     int height() const;
     bool isEmpty() const { return !doc_; }
@@ -95,6 +100,10 @@ public:
     std::optional<int> anchorTop(const QString& anchor) const;
     // Places where a page may end (tops of lines, images and table rows that fit a page).
     int pageBreakBefore(int top, int limit) const;
+
+    // The content box (document coordinates) of the first element that the CSS `selector`
+    // matches, or a null rectangle when none does (or before layout).
+    QRect elementBox(const QString& selector) const;
 
     // The picture loaded for image source `src` as the page wrote it (null when none).
     QImage imageForSource(const QString& src) const;
@@ -154,6 +163,8 @@ private:
     QHash<QString, QByteArray> inlinePictures_;
     QSet<QString> importedSheets_;
     int importCount_ = 0;
+    LayoutFallbacks fallbacks_; // stand-ins for flex and grid containers
+    bool fallbacksApplied_ = false;
     QPainter* painter_ = nullptr; // while drawing
     int clipDepth_ = 0;
 

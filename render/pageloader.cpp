@@ -1,0 +1,176 @@
+#include "render/pageloader.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace ql::render {
+
+PageHost FetchedResources::recordingHost(PageHost host)
+{
+    PageHost out;
+    out.fetchStyleSheet = [this, fetch = std::move(host.fetchStyleSheet)](const QString& name) -> std::optional<QByteArray> {
+        if (const auto it = styleSheets.constFind(name); it != styleSheets.constEnd())
+            return *it;
+        std::optional<QByteArray> data = fetch ? fetch(name) : std::nullopt;
+        styleSheets.insert(name, data);
+        return data;
+    };
+    out.fetchImage = [this, fetch = std::move(host.fetchImage)](const QString& name) -> QImage {
+        if (const auto it = images.constFind(name); it != images.constEnd())
+            return *it;
+        QImage image = fetch ? fetch(name) : QImage();
+        images.insert(name, image);
+        return image;
+    };
+    return out;
+}
+
+QString leadingPart(const QString& html, qsizetype bodyChars)
+{
+    const qsizetype body = std::max<qsizetype>(0, html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive));
+    const qsizetype limit = body + bodyChars;
+    if (limit >= html.size())
+        return html;
+    qsizetype cut = html.lastIndexOf(QLatin1Char('<'), limit);
+    if (cut <= body)
+        cut = limit;
+    return html.left(cut);
+}
+
+PageLoader::PageLoader(QString html, QString name, PageSettings settings, int width, FetchedResources fetched,
+                       std::function<void()> notify)
+    : fetched_(std::move(fetched)), notify_(std::move(notify))
+{
+    worker_ = std::thread([this, html = std::move(html), name = std::move(name), settings = std::move(settings),
+                           width]() mutable { run(std::move(html), std::move(name), std::move(settings), width); });
+}
+
+PageLoader::~PageLoader()
+{
+    cancel();
+    if (worker_.joinable())
+        worker_.join();
+    // The page dies here, on the owner's thread, with the fonts it made.
+}
+
+void PageLoader::run(QString html, QString name, PageSettings settings, int width)
+{
+    PageHost host;
+    host.fetchStyleSheet = [this](const QString& sheet) -> std::optional<QByteArray> {
+        if (const auto it = fetched_.styleSheets.constFind(sheet); it != fetched_.styleSheets.constEnd())
+            return *it;
+        Request request{Kind::StyleSheet, sheet, false, std::nullopt, QImage()};
+        ask(request);
+        fetched_.styleSheets.insert(sheet, request.styleSheet);
+        return request.styleSheet;
+    };
+    host.fetchImage = [this](const QString& picture) -> QImage {
+        if (const auto it = fetched_.images.constFind(picture); it != fetched_.images.constEnd())
+            return *it;
+        Request request{Kind::Image, picture, false, std::nullopt, QImage()};
+        ask(request);
+        fetched_.images.insert(picture, request.image);
+        return request.image;
+    };
+    std::unique_ptr<Page> page;
+    try {
+        page = std::make_unique<Page>(host, std::move(settings));
+        page->load(html, name);
+        page->layout(width);
+        // The page keeps no way back to this loader once it is handed over.
+        page->setHost(PageHost());
+    } catch (const std::exception&) {
+        page.reset(); // the owner keeps the page it shows
+    }
+    {
+        std::lock_guard lock(mutex_);
+        page_ = std::move(page);
+        finished_ = true;
+    }
+    answered_.notify_all();
+    if (notify_)
+        notify_();
+}
+
+void PageLoader::ask(Request& request)
+{
+    {
+        std::unique_lock lock(mutex_);
+        if (cancelled_)
+            return;
+        open_ = &request;
+    }
+    answered_.notify_all(); // an owner inside wait() serves it at once
+    if (notify_)
+        notify_();
+    std::unique_lock lock(mutex_);
+    answered_.wait(lock, [&] { return request.answered || cancelled_; });
+    open_ = nullptr;
+}
+
+bool PageLoader::serve(const PageHost& host)
+{
+    Kind kind;
+    QString name;
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_ || open_->answered || cancelled_)
+            return false;
+        kind = open_->kind;
+        name = open_->name;
+    }
+    // The host is called without the lock: the worker only waits for the answer meanwhile, and
+    // the request stays open until it is answered here or the loader is cancelled.
+    std::optional<QByteArray> styleSheet;
+    QImage image;
+    if (kind == Kind::StyleSheet && host.fetchStyleSheet)
+        styleSheet = host.fetchStyleSheet(name);
+    else if (kind == Kind::Image && host.fetchImage)
+        image = host.fetchImage(name);
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_ || cancelled_)
+            return false;
+        open_->styleSheet = std::move(styleSheet);
+        open_->image = std::move(image);
+        open_->answered = true;
+    }
+    answered_.notify_all();
+    return true;
+}
+
+void PageLoader::wait(const PageHost& host)
+{
+    for (;;) {
+        serve(host);
+        std::unique_lock lock(mutex_);
+        answered_.wait(lock, [&] { return finished_ || (open_ && !open_->answered && !cancelled_); });
+        if (finished_)
+            return;
+    }
+}
+
+bool PageLoader::finished() const
+{
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+std::unique_ptr<Page> PageLoader::take()
+{
+    std::lock_guard lock(mutex_);
+    if (!finished_ || cancelled_)
+        return nullptr;
+    return std::move(page_);
+}
+
+void PageLoader::cancel()
+{
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+    }
+    answered_.notify_all();
+}
+
+} // namespace ql::render

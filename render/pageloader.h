@@ -1,0 +1,87 @@
+// Making a big page away from the GUI thread: PageLoader parses, styles and lays out a Page on a
+// thread of its own while the view stays responsive, and hands the finished page back.
+//
+// The host's fetch functions are never called on the worker thread. When the page needs a style
+// sheet or a picture that was not fetched ahead, the worker posts the request and waits; the
+// thread that owns the loader (the GUI thread) answers it in serve() or wait(). A cancelled loader
+// answers every further request with "nothing" at once, so the worker ends without the host.
+#pragma once
+
+#include "render/page.h"
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace ql::render {
+
+// Style sheets and pictures already fetched, by resolved name (a sheet that does not exist is kept
+// as std::nullopt, so it is not asked for again).
+struct FetchedResources {
+    QHash<QString, std::optional<QByteArray>> styleSheets;
+    QHash<QString, QImage> images;
+
+    // A host that answers from this store first and records what `host` fetched into it.
+    // The store must outlive the returned host.
+    PageHost recordingHost(PageHost host);
+};
+
+// The leading part of a big document's markup: the markup up to `bodyChars` characters after the
+// start of <body>, cut before a tag. A document no longer than that comes back whole.
+QString leadingPart(const QString& html, qsizetype bodyChars);
+
+class PageLoader {
+public:
+    // `notify` is called on the worker thread whenever the owner has something to do: a request
+    // to answer (serve()) or a finished page to take (take()). It must only post work to the
+    // owner's thread, never call into the view.
+    PageLoader(QString html, QString name, PageSettings settings, int width, FetchedResources fetched,
+               std::function<void()> notify);
+    // Cancels the work and waits for the worker thread to end.
+    ~PageLoader();
+    PageLoader(const PageLoader&) = delete;
+    PageLoader& operator=(const PageLoader&) = delete;
+
+    // Answers the worker's open request, if any, with `host` on the calling thread. Returns true
+    // when it answered one.
+    bool serve(const PageHost& host);
+    // Answers requests with `host` until the page is finished (the caller needs the whole page now).
+    void wait(const PageHost& host);
+    bool finished() const;
+    // The finished page (laid out for the width given), or null when the loader was cancelled,
+    // failed or was taken already. Only after finished().
+    std::unique_ptr<Page> take();
+    // Stops serving the host: open and later requests get "nothing"; the result will be dropped.
+    void cancel();
+
+private:
+    enum class Kind { StyleSheet, Image };
+    struct Request {
+        Kind kind = Kind::StyleSheet;
+        QString name;
+        bool answered = false;
+        std::optional<QByteArray> styleSheet;
+        QImage image;
+    };
+    void run(QString html, QString name, PageSettings settings, int width);
+    // Worker side: asks the owner and waits for the answer.
+    void ask(Request& request);
+
+    FetchedResources fetched_; // worker's copy: consulted before asking
+    std::function<void()> notify_;
+    mutable std::mutex mutex_;
+    std::condition_variable answered_; // the owner answered, cancelled, or the worker finished
+    Request* open_ = nullptr;          // the worker's open request (guarded by mutex_)
+    bool cancelled_ = false;
+    bool finished_ = false;
+    std::unique_ptr<Page> page_;
+    std::thread worker_;
+};
+
+} // namespace ql::render

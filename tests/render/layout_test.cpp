@@ -1,0 +1,172 @@
+// How pages lay out: the stand-ins for what the layout engine lacks (flex and grid containers,
+// ex units, sticky boxes), checked on the boxes of small pages.
+#include "render/page.h"
+#include "render/styles.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <map>
+
+using ql::render::Page;
+using ql::render::PageHost;
+using ql::render::PageSettings;
+
+namespace {
+
+// A page laid out at `width` pixels, with style sheets from `sheets`.
+struct LaidOut {
+    std::map<QString, QByteArray> sheets;
+    Page page;
+    LaidOut(const QString& html, int width, std::map<QString, QByteArray> styleSheets = {})
+        : sheets(std::move(styleSheets)), page(host(), PageSettings())
+    {
+        page.load(html, QStringLiteral("page.htm"));
+        page.layout(width);
+    }
+    PageHost host()
+    {
+        PageHost h;
+        h.fetchStyleSheet = [this](const QString& name) -> std::optional<QByteArray> {
+            const auto it = sheets.find(name);
+            return it == sheets.end() ? std::nullopt : std::optional<QByteArray>(it->second);
+        };
+        h.fetchImage = [](const QString&) { return QImage(); };
+        return h;
+    }
+    QRect box(const char* selector) const { return page.elementBox(QString::fromLatin1(selector)); }
+};
+
+} // namespace
+
+// Flex and grid containers, which the engine alone lays out as one line of inline text: each
+// case names two boxes that must lie side by side (the second right of the first, their tops
+// level) and what else must hold.
+TEST(LayoutStandIns, RowsOfFlexAndGridItemsLieSideBySide)
+{
+    struct Case {
+        const char* label;
+        const char* html;
+        int minSecondWidth; // the second box's width is at least this
+    };
+    const Case cases[] = {
+        {"flex row", "<div style='display:flex'><div id=a style='width:200px'>side</div><div id=b>main text</div></div>", 0},
+        {"inline-flex", "<span style='display:inline-flex'><div id=a>one</div><div id=b>two</div></span>", 0},
+        {"flex from a style sheet",
+         "<style>.bar{display:flex;flex-direction:row} .bar > p{margin:0}</style>"
+         "<div class=bar><p id=a>Home</p><p id=b>About</p></div>", 0},
+        {"the growing item fills the row",
+         "<div style='display:flex'><div id=a style='width:200px'>side</div><div id=b style='flex:1'>main</div></div>", 500},
+        {"items after the growing one stay on its right",
+         "<div style='display:flex'><div id=x style='flex:1'>search</div><div id=a>left</div><div id=b>right</div></div>", 0},
+        {"equal columns", "<div style='display:flex'><div id=a style='flex:1'>one</div><div id=b style='flex:1'>two</div></div>", 350},
+        {"grid with named columns",
+         "<div style='display:grid;grid-template-columns:200px 1fr'><div id=a>term</div><div id=b>definition</div>"
+         "<div>term 2</div><div>definition 2</div></div>", 500},
+        {"grid of repeated columns",
+         "<div style='display:grid;grid-template-columns:repeat(3, 1fr)'><div id=a>1</div><div id=b>2</div><div>3</div></div>", 200},
+    };
+    for (const Case& c : cases) {
+        LaidOut l(QString::fromLatin1(c.html), 800);
+        const QRect a = l.box("#a"), b = l.box("#b");
+        ASSERT_FALSE(a.isNull()) << c.label;
+        ASSERT_FALSE(b.isNull()) << c.label;
+        EXPECT_GE(b.left(), a.right()) << c.label;
+        EXPECT_NEAR(b.top(), a.top(), 4) << c.label;
+        EXPECT_GE(b.width(), c.minSecondWidth) << c.label;
+    }
+}
+
+// The container holds its floated items: what follows starts below them, and its background
+// covers them. A column of flex items stays a column; a grid's rows start on the left.
+TEST(LayoutStandIns, ContainersHoldTheirItemsAndColumnsStack)
+{
+    LaidOut row(QStringLiteral("<div id=bar style='display:flex;background:#ccc'><div id=a style='height:80px'>tall</div>"
+                               "<div>short</div></div><p id=after>after</p>"),
+                800);
+    EXPECT_GE(row.box("#bar").height(), 80);
+    EXPECT_GE(row.box("#after").top(), row.box("#a").bottom());
+
+    LaidOut column(QStringLiteral("<div style='display:flex;flex-direction:column'><a id=a href=x>one</a><a id=b href=y>two</a></div>"), 800);
+    EXPECT_GT(column.box("#b").top(), column.box("#a").top());
+    EXPECT_EQ(column.box("#b").left(), column.box("#a").left());
+
+    LaidOut grid(QStringLiteral("<div style='display:grid;grid-template-columns:100px 100px'><div id=a>1</div><div>2</div>"
+                                "<div id=c>3</div></div>"),
+                 800);
+    EXPECT_EQ(grid.box("#c").left(), grid.box("#a").left());
+    EXPECT_GT(grid.box("#c").top(), grid.box("#a").top());
+}
+
+// The stand-ins follow the media: a container that is flex only on wide screens is laid out
+// again as the page's own styles say when the width changes.
+TEST(LayoutStandIns, FollowTheMediaOnRelayout)
+{
+    LaidOut l(QStringLiteral("<style>@media (min-width: 600px) { .row { display:flex } }</style>"
+                             "<div class=row><div id=a style='width:100px'>one</div><div id=b>two</div></div>"),
+              800);
+    EXPECT_GE(l.box("#b").left(), l.box("#a").right());
+    l.page.layout(400);
+    EXPECT_GT(l.box("#b").top(), l.box("#a").top());
+    EXPECT_EQ(l.box("#b").left(), l.box("#a").left());
+    l.page.layout(900);
+    EXPECT_GE(l.box("#b").left(), l.box("#a").right());
+}
+
+// A side bar pulled over a full-width float by a negative margin sits on the left, beside the
+// content, not below it (in a box that holds its floats, and in a flex row).
+TEST(LayoutStandIns, NegativeMarginFloatIsPulledBack)
+{
+    for (const char* holder : {"overflow:hidden", "display:flex"}) {
+        LaidOut l(QStringLiteral("<div id=doc style='%1'><div id=content style='float:left;width:100%'>"
+                                 "<div style='margin-left:230px;height:900px'>text</div></div>"
+                                 "<div id=side style='float:left;width:230px;margin-left:-100%;position:sticky;top:0;max-height:100vh'><h3>Table of contents</h3><ul><li><a href=x>os — Miscellaneous operating system interfaces</a></li></ul></div></div>")
+                      .arg(QLatin1String(holder)),
+                  1000);
+        EXPECT_LT(l.box("#side").top(), l.box("#content").top() + 10) << holder;
+        EXPECT_LT(l.box("#side").left(), 20) << holder;
+    }
+}
+
+// ex lengths, which the engine reads as zero, keep about half an em; a sticky box stays where
+// the flow puts it.
+TEST(LayoutStandIns, ExUnitsAndStickyBoxes)
+{
+    LaidOut l(QStringLiteral("<style>#p { padding-left: 4ex }</style><p id=p><span id=t>text</span></p>"
+                             "<div style='padding:0 0 0 2ex'><span id=u>more</span></div>"
+                             "<div id=s style='position:sticky;top:50px'>sticky</div><p id=after>after</p>"),
+              800);
+    EXPECT_GE(l.box("#t").left() - l.box("#p").left(), 0);
+    EXPECT_GE(l.box("#t").left(), 8 + 25);
+    EXPECT_GE(l.box("#u").left(), 8 + 12);
+    EXPECT_LT(l.box("#s").top(), l.box("#after").top());
+    EXPECT_GT(l.box("#after").top() - l.box("#s").top(), 10);
+    EXPECT_LT(l.box("#after").top() - l.box("#s").bottom(), 40);
+}
+
+// The style sheet rewrite touches lengths and sticky positions only, never strings, addresses,
+// names or other units.
+TEST(StyleRewrite, ChangesOnlyWhatTheEngineMisreads)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"p{padding:1ex 2EX}", "p{padding:0.5em 1em}"},
+        {"p{margin:-.5ex;width:40ch}", "p{margin:-0.25em;width:22em}"},
+        {"p{width:10px;height:2em;line-height:1.5}", "p{width:10px;height:2em;line-height:1.5}"},
+        {"p{background:url(img1ex.png) 1ex}", "p{background:url(img1ex.png) 0.5em}"},
+        {"p{background:url('a 1ex.png')}", "p{background:url('a 1ex.png')}"},
+        {"p:after{content:\"1ex\"}", "p:after{content:\"1ex\"}"},
+        {".h1ex{margin:0}", ".h1ex{margin:0}"},
+        {"@media (min-width:600px){.a{padding:2ex}.b{top:1ex}}", "@media (min-width:600px){.a{padding:1em}.b{top:0.5em}}"},
+        {"nav{position:sticky;top:0;color:red}", "nav{position:relative;color:red}"},
+        {"nav{position:-webkit-sticky;left:3px}", "nav{position:relative}"},
+        {"nav{position:absolute;top:0}", "nav{position:absolute;top:0}"},
+        {"/* 1ex */p{x:1}", "p{x:1}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ql::render::adaptStyleSheet(QString::fromLatin1(c.in)).toStdString(), c.out) << c.in;
+    EXPECT_EQ(ql::render::adaptDeclarations(QStringLiteral("padding: 2ex; position: sticky; top: 1em")).toStdString(),
+              "padding: 1em;position:relative");
+}
