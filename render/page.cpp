@@ -550,12 +550,14 @@ litehtml::uint_ptr Page::create_font(const litehtml::tchar_t* faceName, int size
     f.setOverline(decoration & litehtml::font_decoration_overline);
     f.setKerning(true);
     auto* font = new Font(f);
-    font->ascent = qCeil(font->metrics.ascent());
-    font->descent = qCeil(font->metrics.descent());
+    // Whole pixels as browsers round them: ascent, descent and the face's line gap each rounded;
+    // the normal line height holds all three.
+    font->ascent = std::max(1, qRound(font->metrics.ascent()));
+    font->descent = std::max(0, qRound(font->metrics.descent()));
     if (fm) {
         fm->ascent = font->ascent;
         fm->descent = font->descent;
-        fm->height = font->ascent + font->descent;
+        fm->height = font->ascent + font->descent + std::max(0, qRound(font->metrics.leading()));
         fm->x_height = qRound(font->metrics.xHeight());
         fm->draw_spaces = italic == litehtml::fontStyleItalic || decoration != 0;
     }
@@ -914,7 +916,7 @@ void Page::del_clip()
 
 void Page::get_client_rect(litehtml::position& client) const
 {
-    client = litehtml::position(0, 0, std::max(layoutWidth_, 1), std::max(settings_.viewportHeight, 1));
+    client = litehtml::position(0, 0, mediaWidth(), std::max(settings_.viewportHeight, 1));
 }
 
 std::shared_ptr<litehtml::element> Page::create_element(const litehtml::tchar_t*, const litehtml::string_map&,
@@ -926,7 +928,7 @@ std::shared_ptr<litehtml::element> Page::create_element(const litehtml::tchar_t*
 void Page::get_media_features(litehtml::media_features& media) const
 {
     media.type = settings_.print ? litehtml::media_type_print : litehtml::media_type_screen;
-    media.width = std::max(layoutWidth_, 1);
+    media.width = mediaWidth();
     media.height = std::max(settings_.viewportHeight, 1);
     media.device_width = media.width;
     media.device_height = media.height;

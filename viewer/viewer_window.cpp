@@ -1067,6 +1067,15 @@ void ViewerWindow::takeScreenshot()
         resize(size() + screenshotSize_ - view_->size());
         QCoreApplication::processEvents();
     }
+    if (screenshotPageOnly_) {
+        // A picture of the page alone: the scroll bars are no part of it, and the page is laid
+        // out over the whole width of the picture.
+        for (HtmlView* v : view_->findChildren<HtmlView*>()) {
+            v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
+        QCoreApplication::processEvents();
+    }
     QPixmap shot = screenshotPageOnly_ ? view_->grab() : grab();
     if (screenshotFit_ > 0)
         shot = shot.scaled(screenshotFit_, screenshotFit_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
