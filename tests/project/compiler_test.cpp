@@ -4,6 +4,7 @@
 #include "publication/scrambling.h"
 #include "authoring/project/compiler.h"
 #include "tests/project/fixtures.h"
+#include "tests/support/qt_files.h"
 #include "authoring/project/project.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,6 @@ QByteArray expand(const QString& archive, const char* member) {
     a.expandToStream(archive.toStdString(), s, member);
     return QByteArray(reinterpret_cast<const char*>(s.bytes().data()),
                       static_cast<qsizetype>(s.bytes().size()));
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Records the progress calls and cancels on request.
@@ -117,7 +113,7 @@ TEST(Compile, FullTextPublicationMembersInOrder) {
     EXPECT_EQ(m[1].info.attributes, 0);
     EXPECT_NE(m[2].info.fileDate, 0u);
     EXPECT_EQ(m[2].info.attributes, 0x20);
-    EXPECT_EQ(expand(f.target, m[3].name.c_str()), readAll(f.root + "/note.txt"));
+    EXPECT_EQ(expand(f.target, m[3].name.c_str()), qltest::readQtFile(f.root + "/note.txt"));
 
     // Status counts 1..3 of a total of 4 (the empty folder counts in the total only).
     EXPECT_EQ(o.started_, 4);
@@ -174,7 +170,7 @@ TEST(Compile, CancelFailureOrASecondCompileLeaveTheTargetAsItWas) {
             SCOPED_TRACE(std::to_string(int(fault)) + (oldTarget ? ", over an old publication" : ", new"));
             Fixture f;
             if (oldTarget) QFile::copy(f.root + "/note.txt", f.target);
-            const QByteArray old = readAll(f.target);
+            const QByteArray old = qltest::readQtFile(f.target);
             RecordingPrompter p;
             Observer o;
             CompileResult r;
@@ -197,7 +193,7 @@ TEST(Compile, CancelFailureOrASecondCompileLeaveTheTargetAsItWas) {
                 EXPECT_TRUE(r.error.contains("in use")) << r.error.toStdString();
             }
             EXPECT_EQ(QFile::exists(f.target), oldTarget);
-            EXPECT_EQ(readAll(f.target), old);
+            EXPECT_EQ(qltest::readQtFile(f.target), old);
             EXPECT_FALSE(QFile::exists(QString::fromStdString(ReplacementFile::temporaryPathFor(f.target.toStdString()))));
         }
     }
@@ -301,7 +297,7 @@ TEST(Compile, SameBytesWhateverTheNumberOfThreads) {
         RecordingPrompter p;
         QFile::remove(f.target);
         ASSERT_EQ(f.compile(p, nullptr, jobs).outcome, CompileOutcome::Finished);
-        const QByteArray bytes = readAll(f.target);
+        const QByteArray bytes = qltest::readQtFile(f.target);
         if (first.isEmpty()) first = bytes;
         EXPECT_EQ(bytes, first) << "jobs " << jobs;
     }
