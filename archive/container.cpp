@@ -21,28 +21,28 @@ std::uint32_t addKey(std::uint32_t checksum, std::int32_t key) {
 }
 
 // Maps a method ID to the code that expands it: the built-in IDs, and with a custom expander
-// "CUS" or any ID the recognise event accepts. EUnrecognizedCompressionMethod otherwise.
-int methodFromId(const TArchive& a, const std::string& id) {
+// "CUS" or any ID the method recognizer accepts. UnrecognizedMethod otherwise.
+int methodFromId(const Archive& a, const std::string& id) {
     int code = 0;
     if (id == "RLE") code = 1;
     else if (id == "LZH") code = 2;
-    else if (a.OnExpand) {
+    else if (a.customExpand) {
         if (id == "CUS") code = 3;
-        else if (a.OnRecognize) {
+        else if (a.recognizeMethod) {
             bool recognized = false;
-            a.OnRecognize(id, recognized);
+            a.recognizeMethod(id, recognized);
             if (recognized) code = 3;
         }
     }
-    if (code == 0 && id != "NON") throw EUnrecognizedCompressionMethod();
+    if (code == 0 && id != "NON") throw UnrecognizedMethod();
     return code;
 }
 
 // Codes the rest of `source` into `dest`; returns the stored size. `consumed` receives how many
-// source bytes were coded (fewer than the rest only when the progress handler stopped the coding).
-std::int64_t compressStream(const TArchive& a, Stream& dest, Stream& source, int methodCode,
-                            std::string& methodId, std::uint32_t& checksum, std::int64_t& consumed,
-                            Timing& timing) {
+// source bytes were coded (fewer than the rest only when the progress reporter stopped the coding).
+std::int64_t encodeRest(const Archive& a, Stream& dest, Stream& source, int methodCode,
+                        std::string& methodId, std::uint32_t& checksum, std::int64_t& consumed,
+                        Timing& timing) {
     const std::uint32_t start = platform::tickCount();
     checksum = 0;
     std::int64_t stored = 0;
@@ -56,7 +56,7 @@ std::int64_t compressStream(const TArchive& a, Stream& dest, Stream& source, int
         break;
     case kRle:
     case kLzh: {
-        CodingPipe pipe(source, dest, rest, a.OnShowProgress ? &a.OnShowProgress : nullptr);
+        CodingPipe pipe(source, dest, rest, a.reportProgress ? &a.reportProgress : nullptr);
         if (methodCode == kRle) rleEncode(pipe);
         else lzhEncode(pipe);
         pipe.finish();
@@ -66,16 +66,16 @@ std::int64_t compressStream(const TArchive& a, Stream& dest, Stream& source, int
         break;
     }
     case kCustom:
-        if (a.OnCompress) {
+        if (a.customCompress) {
             std::int32_t outputSize = 0;
-            a.OnCompress(dest, source, methodId, outputSize, checksum);
+            a.customCompress(dest, source, methodId, outputSize, checksum);
             stored = outputSize;
             consumed = std::clamp<std::int64_t>(source.position() - from, 0, rest);
         }
         break;
-    default: throw EUnrecognizedCompressionMethod();
+    default: throw UnrecognizedMethod();
     }
-    checksum = addKey(checksum, a.Key);
+    checksum = addKey(checksum, a.key);
     timing.elapsed = platform::tickCount() - start;
     return stored;
 }
@@ -84,36 +84,36 @@ std::int64_t compressStream(const TArchive& a, Stream& dest, Stream& source, int
 
 std::string nativeOf(const std::string& name) {
     std::optional<std::string> n = platform::resolve(name);
-    if (!n) throw EFileError("Cannot open \"" + name + "\": no such drive on this machine");
+    if (!n) throw FileError("Cannot open \"" + name + "\": no such drive on this machine");
     return *n;
 }
 
 void checkMethodCode(int methodCode) {
-    if (methodCode < 0 || methodCode > 3) throw EUnrecognizedCompressionMethod();
+    if (methodCode < 0 || methodCode > 3) throw UnrecognizedMethod();
 }
 
 void checkFits(std::int64_t total, std::int64_t originalSize, const std::string& name) {
     if (originalSize > INT32_MAX)
-        throw EArchiveError("\"" + name + "\" is too large for an archive member (2 GB at most)");
+        throw ArchiveError("\"" + name + "\" is too large for an archive member (2 GB at most)");
     if (total + originalSize > INT32_MAX)
-        throw EArchiveError("Adding \"" + name + "\" would take the archive past 2 GB of original data");
+        throw ArchiveError("Adding \"" + name + "\" would take the archive past 2 GB of original data");
 }
 
 void checkNameLength(const std::string& name) {
     if (name.size() > static_cast<std::size_t>(INT16_MAX))
-        throw EArchiveError("Member name too long (" + std::to_string(name.size()) + " bytes)");
+        throw ArchiveError("Member name too long (" + std::to_string(name.size()) + " bytes)");
 }
 
-ArchiveHeader freshHeader(const TArchive& settings, const std::string& methodId) {
+ArchiveHeader freshHeader(const Archive& settings, const std::string& methodId) {
     ArchiveHeader h;
     format::setMethodId(h, methodId);
     h.total = 0;
     h.type = 1;
-    h.locked = settings.Key > 0 ? 1 : 0;
+    h.locked = settings.key > 0 ? 1 : 0;
     return h;
 }
 
-bool readArchiveHeader(const TArchive& settings, Stream& archive, ArchiveHeader& header, std::string& methodId) {
+bool readArchiveHeader(const Archive& settings, Stream& archive, ArchiveHeader& header, std::string& methodId) {
     archive.seek(0);
     if (archive.size() < format::kArchiveHeaderSize) {
         header = freshHeader(settings, methodId);
@@ -125,18 +125,18 @@ bool readArchiveHeader(const TArchive& settings, Stream& archive, ArchiveHeader&
     return true;
 }
 
-OpenedArchive openOrCreateArchive(const TArchive& settings, const std::string& nativePath, std::string& methodId) {
+OpenedArchive openOrCreateArchive(const Archive& settings, const std::string& nativePath, std::string& methodId) {
     OpenedArchive opened;
     if (platform::fileExists(nativePath)) {
         const std::optional<std::uint16_t> attributes = platform::fileAttributes(nativePath);
         if (attributes && (*attributes & platform::kAttrReadOnly))
-            throw EFileError("Cannot write \"" + nativePath + "\": the archive is read-only");
+            throw FileError("Cannot write \"" + nativePath + "\": the archive is read-only");
         opened.file = std::make_unique<FileStream>(nativePath, FileStream::Mode::ReadWriteExclusive);
         opened.oldSize = opened.file->size();
         opened.oldStart.resize(static_cast<std::size_t>(std::min(opened.oldSize, format::kArchiveHeaderSize)));
         opened.file->seek(0);
         if (!opened.file->readExact(opened.oldStart.data(), opened.oldStart.size()))
-            throw EFileError("Cannot read \"" + nativePath + "\"");
+            throw FileError("Cannot read \"" + nativePath + "\"");
         opened.startsFresh = !readArchiveHeader(settings, *opened.file, opened.header, methodId);
     } else {
         opened.file = std::make_unique<FileStream>(nativePath, FileStream::Mode::Create);
@@ -171,7 +171,7 @@ void startAppending(OpenedArchive& archive) {
     }
 }
 
-std::int64_t writeMember(const TArchive& settings, Stream& archive, Stream& source, int methodCode,
+std::int64_t writeMember(const Archive& settings, Stream& archive, Stream& source, int methodCode,
                          std::string& methodId, std::int64_t& truncationPoint, std::uint32_t fileDate,
                          std::uint16_t attributes, const std::string& name, Timing& timing) {
     checkNameLength(name);
@@ -189,7 +189,7 @@ std::int64_t writeMember(const TArchive& settings, Stream& archive, Stream& sour
 
     std::uint32_t checksum = 0;
     std::int64_t consumed = 0;
-    std::int64_t stored = compressStream(settings, archive, source, methodCode, methodId, checksum, consumed, timing);
+    std::int64_t stored = encodeRest(settings, archive, source, methodCode, methodId, checksum, consumed, timing);
     // A coding stopped early records what was actually coded, so the member stays consistent.
     if (consumed < original) original = consumed;
 
@@ -211,7 +211,7 @@ std::int64_t writeMember(const TArchive& settings, Stream& archive, Stream& sour
     h.storedSize = static_cast<std::int32_t>(stored);
     h.methodCode = static_cast<std::uint8_t>(methodCode);
     h.checksum = checksum;
-    h.locked = settings.Key > 0 ? 1 : 0;
+    h.locked = settings.key > 0 ? 1 : 0;
     archive.seek(memberStart);
     format::rewriteMemberHeader(archive, h);
     archive.seek(dataStart + stored);
@@ -220,17 +220,17 @@ std::int64_t writeMember(const TArchive& settings, Stream& archive, Stream& sour
     return original;
 }
 
-void expandMember(const TArchive& settings, Stream& dest, Stream& archive, const format::MemberHeader& member,
+void expandMember(const Archive& settings, Stream& dest, Stream& archive, const format::MemberHeader& member,
                   const std::string& name, const std::string& methodId, Timing& timing) {
     const bool locked = member.locked > 0;
-    if (locked && settings.Key == 0) throw EInvalidKey();
+    if (locked && settings.key == 0) throw InvalidKey();
     const std::uint32_t start = platform::tickCount();
     std::uint32_t computed = 0;
     bool sizeMismatch = false;
     switch (member.methodCode) {
     case kStored:
         if (member.storedSize > 0 && dest.copyFrom(archive, member.storedSize) < member.storedSize)
-            throw EInvalidHeader("Can't recognize compressed file header: member data ends early");
+            throw InvalidHeader("Can't recognize compressed file header: member data ends early");
         break;
     case kRle:
     case kLzh: {
@@ -246,39 +246,39 @@ void expandMember(const TArchive& settings, Stream& dest, Stream& archive, const
     }
     case kCustom:
         // Without a custom expander nothing could be written: that must not pass for an empty member.
-        if (!settings.OnExpand)
-            throw EArchiveError("Member \"" + name + "\" is coded with a custom method and no custom expander is set");
-        settings.OnExpand(dest, archive, member.storedSize, member.originalSize, methodId, computed);
+        if (!settings.customExpand)
+            throw ArchiveError("Member \"" + name + "\" is coded with a custom method and no custom expander is set");
+        settings.customExpand(dest, archive, member.storedSize, member.originalSize, methodId, computed);
         break;
-    default: throw EUnrecognizedCompressionMethod();
+    default: throw UnrecognizedMethod();
     }
     timing.elapsed = platform::tickCount() - start;
     if (member.methodCode == kStored) return;
-    if (sizeMismatch) throw EBadChecksum();
+    if (sizeMismatch) throw BadChecksum();
     if (computed == member.checksum) return;
-    if (!locked) throw EBadChecksum();
-    if (addKey(computed, settings.Key) != member.checksum) throw EInvalidKey();
+    if (!locked) throw BadChecksum();
+    if (addKey(computed, settings.key) != member.checksum) throw InvalidKey();
 }
 
 void checkDataPresent(Stream& archive, const format::MemberHeader& member, const std::string& name,
                       std::int64_t dataStart) {
     if (dataStart + member.storedSize > archive.size())
-        throw EInvalidHeader("Can't recognize compressed file header: member \"" + name +
-                             "\" runs past the end of the archive");
+        throw InvalidHeader("Can't recognize compressed file header: member \"" + name +
+                            "\" runs past the end of the archive");
 }
 
 } // namespace container
 
 using namespace container;
 
-void TArchive::setTargetPath(const std::string& path) {
+void Archive::setTargetPath(const std::string& path) {
     std::string p = path;
     if (!p.empty() && !platform::isDriveForm(p)) p = platform::toDriveForm(p, false);
     if (!p.empty() && p.back() != '\\') p += '\\';
     targetPath_ = p;
 }
 
-ArchiveHeader TArchive::readArchiveHeader(Stream& archive) {
+ArchiveHeader Archive::readArchiveHeader(Stream& archive) {
     ArchiveHeader h;
     std::string id = methodId(kStored);
     container::readArchiveHeader(*this, archive, h, id);
@@ -287,8 +287,8 @@ ArchiveHeader TArchive::readArchiveHeader(Stream& archive) {
 
 // --- Member-level operations ---
 
-void TArchive::CompressStreamMember(const std::string& archiveName, Stream& source, int methodCode,
-                                    const std::string& memberName) {
+void Archive::compressStream(const std::string& archiveName, Stream& source, int methodCode,
+                             const std::string& memberName) {
     checkMethodCode(methodCode);
     checkNameLength(memberName);
     std::string id = methodId(methodCode);
@@ -308,11 +308,11 @@ void TArchive::CompressStreamMember(const std::string& archiveName, Stream& sour
         archive.file->seek(0);
         format::writeArchiveHeader(*archive.file, h);
         if (truncationPoint != 0) archive.file->setSize(truncationPoint);
-    } catch (const EWriteError&) {
+    } catch (const WriteError&) {
         // A member half written would stay in the archive as a damaged or empty one.
         lastElapsed_ = timing.elapsed;
         restoreArchive(archive);
-        throw EInsufficientDiskSpace(kDiskFullCompressing);
+        throw InsufficientDiskSpace(kDiskFullCompressing);
     } catch (...) {
         lastElapsed_ = timing.elapsed;
         restoreArchive(archive);
@@ -323,7 +323,7 @@ void TArchive::CompressStreamMember(const std::string& archiveName, Stream& sour
     archive.file->close();
 }
 
-void TArchive::ExpandMemberToStream(const std::string& archiveName, Stream& dest, const std::string& memberName) {
+void Archive::expandToStream(const std::string& archiveName, Stream& dest, const std::string& memberName) {
     FileStream f(nativeOf(archiveName), FileStream::Mode::ReadExclusive);
     std::string id = methodId(kStored);
     const std::int64_t size = f.size();
@@ -338,32 +338,32 @@ void TArchive::ExpandMemberToStream(const std::string& archiveName, Stream& dest
     });
 }
 
-void TArchive::ReadArchiveContents(const std::string& archiveName, MemberList& list) {
+void Archive::readContents(const std::string& archiveName, MemberList& list) {
     FileStream f(nativeOf(archiveName), FileStream::Mode::ReadExclusive);
-    ReadStreamContents(f, list);
+    readStreamContents(f, list);
 }
 
-void TArchive::ReadStreamContents(Stream& archive, MemberList& list) {
+void Archive::readStreamContents(Stream& archive, MemberList& list) {
     if (archive.size() < format::kSmallestListable) return;
     ArchiveHeader h;
     std::string id = methodId(kStored);
     container::readArchiveHeader(*this, archive, h, id);
     format::MemberHeader m;
     std::string name;
-    while (format::readMemberHeader(archive, m, name, format::OnDamage::End)) {
+    while (format::readMemberHeader(archive, m, name, format::IfDamaged::End)) {
         const std::int64_t dataStart = archive.position();
         const std::int64_t headerPosition = dataStart - format::kMemberHeaderSize - m.nameLength;
         if (headerPosition > static_cast<std::int64_t>(UINT32_MAX))
-            throw EInvalidHeader("Can't recognize compressed file header: member beyond 4 GB");
-        TMemberInfo info;
-        info.FileDate = m.fileDate;
-        info.Attributes = m.attributes;
-        info.OriginalSize = m.originalSize;
-        info.CompressedSize = m.storedSize;
-        info.MethodCode = m.methodCode;
-        info.Checksum = m.checksum;
-        info.HeaderPosition = static_cast<std::uint32_t>(headerPosition);
-        info.Locked = m.locked > 0;
+            throw InvalidHeader("Can't recognize compressed file header: member beyond 4 GB");
+        MemberInfo info;
+        info.fileDate = m.fileDate;
+        info.attributes = m.attributes;
+        info.originalSize = m.originalSize;
+        info.storedSize = m.storedSize;
+        info.methodCode = m.methodCode;
+        info.checksum = m.checksum;
+        info.headerPosition = static_cast<std::uint32_t>(headerPosition);
+        info.locked = m.locked > 0;
         list.emplace_back(name, info);
         archive.seek(dataStart + m.storedSize);
     }
@@ -371,8 +371,8 @@ void TArchive::ReadStreamContents(Stream& archive, MemberList& list) {
 
 // --- Building blocks ---
 
-EncodedMember TArchive::encodeMember(Stream& source, int methodCode, const std::string& memberName,
-                                     std::uint32_t fileDate, std::uint16_t attributes) const {
+EncodedMember Archive::encodeMember(Stream& source, int methodCode, const std::string& memberName,
+                                    std::uint32_t fileDate, std::uint16_t attributes) const {
     checkMethodCode(methodCode);
     MemoryStream mem;
     std::string id = methodId(methodCode);
@@ -400,14 +400,14 @@ EncodedMember TArchive::encodeMember(Stream& source, int methodCode, const std::
     return e;
 }
 
-void TArchive::expandMemberAt(Stream& archive, const TMemberInfo& info, Stream& dest) {
-    archive.seek(info.HeaderPosition);
+void Archive::expandMemberAt(Stream& archive, const MemberInfo& info, Stream& dest) {
+    archive.seek(info.headerPosition);
     format::MemberHeader m;
     std::string name;
-    if (!format::readMemberHeader(archive, m, name) || m.originalSize != info.OriginalSize ||
-        m.storedSize != info.CompressedSize || m.methodCode != info.MethodCode || m.checksum != info.Checksum)
-        throw EInvalidHeader("Can't recognize compressed file header: no such member at offset " +
-                             std::to_string(info.HeaderPosition));
+    if (!format::readMemberHeader(archive, m, name) || m.originalSize != info.originalSize ||
+        m.storedSize != info.storedSize || m.methodCode != info.methodCode || m.checksum != info.checksum)
+        throw InvalidHeader("Can't recognize compressed file header: no such member at offset " +
+                            std::to_string(info.headerPosition));
     const std::int64_t dataStart = archive.position();
     checkDataPresent(archive, m, name, dataStart);
     std::string id = methodId(kStored);
@@ -432,12 +432,12 @@ struct ArchiveAppender::Impl {
     bool locked = false;
 };
 
-ArchiveAppender::ArchiveAppender(const std::string& archiveName, const TArchive& settings,
+ArchiveAppender::ArchiveAppender(const std::string& archiveName, const Archive& settings,
                                  int methodCodeForNewArchive, Mode mode)
     : impl_(std::make_unique<Impl>()) {
     checkMethodCode(methodCodeForNewArchive);
     std::string id = methodId(methodCodeForNewArchive);
-    impl_->locked = settings.Key > 0;
+    impl_->locked = settings.key > 0;
     try {
         if (mode == Mode::ReplaceWhenClosed) {
             impl_->replacement = std::make_unique<ReplacementFile>(nativeOf(archiveName));
@@ -450,9 +450,9 @@ ArchiveAppender::ArchiveAppender(const std::string& archiveName, const TArchive&
             impl_->header = impl_->archive.header;
             startAppending(impl_->archive);
         }
-    } catch (const EWriteError&) {
+    } catch (const WriteError&) {
         discard();
-        throw EInsufficientDiskSpace(kDiskFullCompressing);
+        throw InsufficientDiskSpace(kDiskFullCompressing);
     }
 }
 
@@ -469,11 +469,11 @@ ArchiveAppender::~ArchiveAppender() {
 
 void ArchiveAppender::append(const EncodedMember& member) {
     FileStream* file = impl_->file;
-    if (!file) throw EArchiveError("The archive appender is closed");
+    if (!file) throw ArchiveError("The archive appender is closed");
     checkNameLength(member.name);
     checkFits(impl_->header.total, member.originalSize, member.name);
     if (member.stored.size() > static_cast<std::size_t>(INT32_MAX))
-        throw EArchiveError("\"" + member.name + "\" is too large for an archive member (2 GB at most)");
+        throw ArchiveError("\"" + member.name + "\" is too large for an archive member (2 GB at most)");
     format::MemberHeader m;
     m.nameLength = static_cast<std::int16_t>(member.name.size());
     m.fileDate = member.fileDate;
@@ -495,7 +495,7 @@ void ArchiveAppender::append(const EncodedMember& member) {
         file->seek(0);
         format::writeArchiveHeader(*file, header);
         file->seek(end);
-    } catch (const EWriteError&) {
+    } catch (const WriteError&) {
         // Take the member back out, so the archive stays what it was before this append.
         try {
             file->setSize(start);
@@ -504,7 +504,7 @@ void ArchiveAppender::append(const EncodedMember& member) {
             file->seek(start);
         } catch (...) {
         }
-        throw EInsufficientDiskSpace(kDiskFullCompressing);
+        throw InsufficientDiskSpace(kDiskFullCompressing);
     }
     impl_->header = header;
 }
@@ -520,9 +520,9 @@ void ArchiveAppender::close() {
             impl_->replacement->commit();
             impl_->replacement.reset();
         }
-    } catch (const EWriteError&) {
+    } catch (const WriteError&) {
         abandon();
-        throw EInsufficientDiskSpace(kDiskFullCompressing);
+        throw InsufficientDiskSpace(kDiskFullCompressing);
     } catch (...) {
         abandon();
         throw;

@@ -20,24 +20,24 @@ struct Timing {
     std::int32_t ratio = 0;
 };
 
-// The native path of an archive or file name (native or drive form); EFileError when its drive
+// The native path of an archive or file name (native or drive form); FileError when its drive
 // does not exist on this machine.
 std::string nativeOf(const std::string& name);
 
-void checkMethodCode(int methodCode); // EUnrecognizedCompressionMethod unless 0..3
-// The archive format keeps sizes and the total in signed 32-bit fields: EArchiveError naming the
+void checkMethodCode(int methodCode); // UnrecognizedMethod unless 0..3
+// The archive format keeps sizes and the total in signed 32-bit fields: ArchiveError naming the
 // member when adding `originalSize` to `total` would not fit.
 void checkFits(std::int64_t total, std::int64_t originalSize, const std::string& name);
-void checkNameLength(const std::string& name); // EArchiveError beyond 32767 bytes
+void checkNameLength(const std::string& name); // ArchiveError beyond 32767 bytes
 
 // The header of a new archive whose members are coded with `methodId`.
-ArchiveHeader freshHeader(const TArchive& settings, const std::string& methodId);
+ArchiveHeader freshHeader(const Archive& settings, const std::string& methodId);
 
 // Reads and validates the archive header at the start of `archive`, including its method ID
-// (which the settings' events may recognise). A stream shorter than a header counts as an empty
-// archive: `header` is then a fresh header built from `methodId` and the result is false.
+// (which the settings' method recognizer may accept). A stream shorter than a header counts as an
+// empty archive: `header` is then a fresh header built from `methodId` and the result is false.
 // Otherwise `methodId` receives the header's ID and the result is true.
-bool readArchiveHeader(const TArchive& settings, Stream& archive, ArchiveHeader& header, std::string& methodId);
+bool readArchiveHeader(const Archive& settings, Stream& archive, ArchiveHeader& header, std::string& methodId);
 
 // An archive file opened (exclusively) for appending members, with what it takes to put it back
 // as it was when an append fails.
@@ -53,11 +53,11 @@ struct OpenedArchive {
 };
 
 // Opens the archive at `nativePath` for appending, creating it when it does not exist; reads and
-// validates the header of an existing one (`methodId` as for readArchiveHeader). EFileError for
+// validates the header of an existing one (`methodId` as for readArchiveHeader). FileError for
 // a read-only archive.
-OpenedArchive openOrCreateArchive(const TArchive& settings, const std::string& nativePath, std::string& methodId);
+OpenedArchive openOrCreateArchive(const Archive& settings, const std::string& nativePath, std::string& methodId);
 // Positions the opened archive for the first appended member, writing a fresh header when it
-// starts fresh (EWriteError).
+// starts fresh (WriteError).
 void startAppending(OpenedArchive& archive);
 // Puts the archive back as it was when opened (a created file is removed) and closes it. Best
 // effort, never throws: it runs while another error is on its way to the caller.
@@ -69,17 +69,17 @@ void restoreArchive(OpenedArchive& archive) noexcept;
 // `truncationPoint` is set when a raw rewrite left stale coded bytes after the member (the caller
 // cuts the archive there; each later member moves the cut to its own end). A custom coder may
 // change `methodId`.
-std::int64_t writeMember(const TArchive& settings, Stream& archive, Stream& source, int methodCode,
+std::int64_t writeMember(const Archive& settings, Stream& archive, Stream& source, int methodCode,
                          std::string& methodId, std::int64_t& truncationPoint, std::uint32_t fileDate,
                          std::uint16_t attributes, const std::string& name, Timing& timing);
 
 // Expands one member (named `name`) whose stored bytes start at the archive's position into
 // `dest`, checking its checksum and the key. A custom-coded member without a custom expander
-// (OnExpand) is an EArchiveError naming it.
-void expandMember(const TArchive& settings, Stream& dest, Stream& archive, const format::MemberHeader& member,
+// (customExpand) is an ArchiveError naming it.
+void expandMember(const Archive& settings, Stream& dest, Stream& archive, const format::MemberHeader& member,
                   const std::string& name, const std::string& methodId, Timing& timing);
 
-// Expansion needs every stored byte of a member to be present (EInvalidHeader naming it).
+// Expansion needs every stored byte of a member to be present (InvalidHeader naming it).
 void checkDataPresent(Stream& archive, const format::MemberHeader& member, const std::string& name,
                       std::int64_t dataStart);
 
@@ -91,7 +91,7 @@ enum class Next { Count, NoCount, Stop };
 // receives (member header, name, offset of the stored bytes) and says whether the member's size
 // counts towards the total or whether to stop.
 template <class Handler>
-void readingLoop(const TArchive& settings, Stream& archive, std::string& methodId, Handler handle) {
+void readingLoop(const Archive& settings, Stream& archive, std::string& methodId, Handler handle) {
     ArchiveHeader header;
     readArchiveHeader(settings, archive, header, methodId);
     std::int64_t sum = 0;

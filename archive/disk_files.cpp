@@ -39,8 +39,8 @@ std::string parentOfNative(const std::string& p) {
 // Finds every member of an existing archive before a rebuild: the offsets of their headers. Each
 // header must be whole, each member's stored bytes present, and the members' original sizes must
 // reach the header's total; bytes after that are trailing data no reader ever visits. Otherwise
-// members would be lost: EInvalidHeader naming the last member that could be read.
-std::vector<std::int64_t> everyMember(const TArchive& settings, Stream& archive, ArchiveHeader& header) {
+// members would be lost: InvalidHeader naming the last member that could be read.
+std::vector<std::int64_t> everyMember(const Archive& settings, Stream& archive, ArchiveHeader& header) {
     std::string id = methodId(kStored);
     std::vector<std::int64_t> offsets;
     if (!readArchiveHeader(settings, archive, header, id)) return offsets; // shorter than a header: empty
@@ -54,22 +54,22 @@ std::vector<std::int64_t> everyMember(const TArchive& settings, Stream& archive,
     auto damaged = [&](std::int64_t at) {
         const std::string where = last.empty() ? std::string("before the first member")
                                                : "after member \"" + last + "\"";
-        return EInvalidHeader("Can't recognize compressed file header: the archive cannot be read " + where +
-                              " (offset " + std::to_string(at) + "; its members hold " + std::to_string(sum) +
-                              " bytes, the header says " + std::to_string(header.total) + ")");
+        return InvalidHeader("Can't recognize compressed file header: the archive cannot be read " + where +
+                             " (offset " + std::to_string(at) + "; its members hold " + std::to_string(sum) +
+                             " bytes, the header says " + std::to_string(header.total) + ")");
     };
     for (;;) {
         const std::int64_t at = archive.position();
         if (at >= size) break;
-        if (!format::readMemberHeader(archive, m, name, format::OnDamage::End)) {
+        if (!format::readMemberHeader(archive, m, name, format::IfDamaged::End)) {
             if (sum >= header.total) break; // trailing bytes
             throw damaged(at);
         }
         const std::int64_t dataStart = archive.position();
         if (dataStart + m.storedSize > size) {
             if (sum >= header.total) break;
-            throw EInvalidHeader("Can't recognize compressed file header: member \"" + name +
-                                 "\" runs past the end of the archive");
+            throw InvalidHeader("Can't recognize compressed file header: member \"" + name +
+                                "\" runs past the end of the archive");
         }
         offsets.push_back(at);
         sum += m.originalSize;
@@ -82,13 +82,13 @@ std::vector<std::int64_t> everyMember(const TArchive& settings, Stream& archive,
 
 } // namespace
 
-void TArchive::CompressOneFile(const std::string& archiveName, std::string& fileName, int methodCode) {
+void Archive::compressFile(const std::string& archiveName, std::string& fileName, int methodCode) {
     std::vector<std::string> list{fileName};
-    CompressFileList(archiveName, list, methodCode);
+    compressFiles(archiveName, list, methodCode);
     fileName = list.empty() ? std::string() : list.front();
 }
 
-void TArchive::CompressFileList(const std::string& archiveName, std::vector<std::string>& list, int methodCode) {
+void Archive::compressFiles(const std::string& archiveName, std::vector<std::string>& list, int methodCode) {
     checkMethodCode(methodCode);
     const std::string archiveNative = nativeOf(archiveName);
     const bool mergeDue = platform::fileExists(archiveNative);
@@ -128,8 +128,8 @@ void TArchive::CompressFileList(const std::string& archiveName, std::vector<std:
             std::string stored = platform::isDriveForm(list[i]) ? list[i] : platform::toDriveForm(list[i], true);
             if (!targetPath_.empty() && platform::startsWithIgnoreCase(stored, targetPath_))
                 stored.erase(0, targetPath_.size());
-            if (OnCheckFile) {
-                OnCheckFile(stored, TCProcessMode::pmCompress);
+            if (filterFile) {
+                filterFile(stored, ProcessMode::Compress);
                 if (stored.empty()) {
                     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
                     continue;
@@ -144,8 +144,8 @@ void TArchive::CompressFileList(const std::string& archiveName, std::vector<std:
             std::unique_ptr<FileStream> src;
             try {
                 src = std::make_unique<FileStream>(nativeOf(list[i]), FileStream::Mode::ReadShared);
-            } catch (const EFileError&) {
-                if (ExceptionOnFileError) throw;
+            } catch (const FileError&) {
+                if (throwOnFileError) throw;
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
@@ -167,8 +167,8 @@ void TArchive::CompressFileList(const std::string& archiveName, std::vector<std:
         format::writeArchiveHeader(*out, h);
         if (truncationPoint != 0) out->setSize(truncationPoint);
         out->seek(out->size());
-    } catch (const EWriteError&) {
-        throw EInsufficientDiskSpace(kDiskFullCompressing);
+    } catch (const WriteError&) {
+        throw InsufficientDiskSpace(kDiskFullCompressing);
     }
 
     // Carry the old members that were not replaced over, after the new ones.
@@ -192,44 +192,44 @@ void TArchive::CompressFileList(const std::string& archiveName, std::vector<std:
                 checkFits(nh.total, m.originalSize, name);
                 format::writeMemberHeader(*out, m, name);
                 if (out->copyFrom(*old, m.storedSize) != m.storedSize)
-                    throw EInvalidHeader("Can't recognize compressed file header: member data ends early");
+                    throw InvalidHeader("Can't recognize compressed file header: member data ends early");
                 nh.total = static_cast<std::int32_t>(nh.total + m.originalSize);
             }
             out->seek(0);
             format::writeArchiveHeader(*out, nh);
         }
         output.commit();
-    } catch (const EWriteError&) {
-        throw EInsufficientDiskSpace(kDiskFullMerging);
+    } catch (const WriteError&) {
+        throw InsufficientDiskSpace(kDiskFullMerging);
     }
 }
 
-void TArchive::ExpandFileList(const std::string& archiveName, std::vector<std::string>* list) {
+void Archive::expandFiles(const std::string& archiveName, std::vector<std::string>* list) {
     FileStream f(nativeOf(archiveName), FileStream::Mode::ReadExclusive);
-    ExpandArchiveStream(f, list);
+    expandStream(f, list);
 }
 
-void TArchive::ExpandOneFile(std::string& memberName, const std::string& archiveName) {
+void Archive::expandFile(std::string& memberName, const std::string& archiveName) {
     std::vector<std::string> list{memberName};
-    ExpandFileList(archiveName, &list);
+    expandFiles(archiveName, &list);
     memberName = list.empty() ? std::string() : list.front();
 }
 
-void TArchive::ExpandArchiveStream(Stream& archive, std::vector<std::string>* list) {
+void Archive::expandStream(Stream& archive, std::vector<std::string>* list) {
     std::vector<std::string> written;
     std::string id = methodId(kStored);
     readingLoop(*this, archive, id, [&](const format::MemberHeader& m, const std::string& name, std::int64_t dataStart) {
         if (list && !listContains(*list, name)) return Next::Count;
         std::string target = (!name.empty() && name[0] == '\\') ? name : targetPath_ + name;
-        if (OnCheckFile) {
-            OnCheckFile(target, TCProcessMode::pmExpand);
+        if (filterFile) {
+            filterFile(target, ProcessMode::Expand);
             if (target.empty()) return Next::NoCount;
             if (target == "*") return Next::Stop;
         }
         const std::optional<std::string> native = platform::resolve(target);
 
         std::int64_t free = INT32_MAX;
-        if (CheckSpaceBeforeExpand && native) {
+        if (checkSpaceBeforeExpand && native) {
             std::string folder = parentOfNative(*native);
             std::optional<std::int64_t> avail = platform::freeSpace(folder.empty() ? "." : folder);
             if (avail) {
@@ -239,12 +239,12 @@ void TArchive::ExpandArchiveStream(Stream& archive, std::vector<std::string>* li
                     free += *existing; // it will be replaced
             }
         }
-        if (free < m.originalSize) throw EInsufficientDiskSpace("Not enough disk space to expand " + target);
+        if (free < m.originalSize) throw InsufficientDiskSpace("Not enough disk space to expand " + target);
 
-        if (MakeDirectories && native) {
+        if (makeDirectories && native) {
             std::string folder = parentOfNative(*native);
             if (!folder.empty() && !platform::createFolders(folder))
-                throw EFileError("Cannot create folder \"" + folder + "\": " + platform::errorText(errno));
+                throw FileError("Cannot create folder \"" + folder + "\": " + platform::errorText(errno));
         }
 
         // An existing file is replaced by a new one, never written into: it may be a hard link
@@ -253,7 +253,7 @@ void TArchive::ExpandArchiveStream(Stream& archive, std::vector<std::string>* li
         std::unique_ptr<FileStream> created;
         FileStream* out = nullptr;
         try {
-            if (!native) throw EFileError("Cannot create \"" + target + "\": no such drive on this machine");
+            if (!native) throw FileError("Cannot create \"" + target + "\": no such drive on this machine");
             if (platform::fileExists(*native)) {
                 replacement = std::make_unique<ReplacementFile>(*native);
                 out = &replacement->file();
@@ -261,8 +261,8 @@ void TArchive::ExpandArchiveStream(Stream& archive, std::vector<std::string>* li
                 created = std::make_unique<FileStream>(*native, FileStream::Mode::Create);
                 out = created.get();
             }
-        } catch (const EFileError&) {
-            if (ExceptionOnFileError) throw;
+        } catch (const FileError&) {
+            if (throwOnFileError) throw;
             return Next::NoCount;
         }
         try {
@@ -272,7 +272,7 @@ void TArchive::ExpandArchiveStream(Stream& archive, std::vector<std::string>* li
             lastElapsed_ = timing.elapsed;
             platform::setFileDosDateTime(out->fd(), m.fileDate);
             if (replacement) replacement->commit();
-        } catch (const EInvalidKey&) {
+        } catch (const InvalidKey&) {
             if (replacement) throw; // discarded: the old file stays
             out->close();
             platform::removeFile(*native);

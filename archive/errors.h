@@ -8,49 +8,49 @@
 namespace ql {
 
 // Base of everything the archive library throws.
-class EArchiveError : public std::runtime_error {
+class ArchiveError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // A file system call failed (open, create, read, write, seek, truncate, rename, mkdir).
 // The message names the path and the reason.
-class EFileError : public EArchiveError {
+class FileError : public ArchiveError {
 public:
-    using EArchiveError::EArchiveError;
+    using ArchiveError::ArchiveError;
 };
 
 // Writing failed (short write, no space, I/O error). Operations that write an archive report it
-// as EInsufficientDiskSpace with their own message; elsewhere it reaches the caller as is.
-class EWriteError : public EFileError {
+// as InsufficientDiskSpace with their own message; elsewhere it reaches the caller as is.
+class WriteError : public FileError {
 public:
-    using EFileError::EFileError;
+    using FileError::FileError;
 };
 
-class EUnrecognizedCompressionMethod : public EArchiveError {
+class UnrecognizedMethod : public ArchiveError {
 public:
-    EUnrecognizedCompressionMethod() : EArchiveError("Unrecognized compression method in header") {}
+    UnrecognizedMethod() : ArchiveError("Unrecognized compression method in header") {}
 };
-class EInvalidHeader : public EArchiveError {
+class InvalidHeader : public ArchiveError {
 public:
-    EInvalidHeader() : EArchiveError("Can't recognize compressed file header") {}
-    explicit EInvalidHeader(const std::string& detail) : EArchiveError(detail) {}
+    InvalidHeader() : ArchiveError("Can't recognize compressed file header") {}
+    explicit InvalidHeader(const std::string& detail) : ArchiveError(detail) {}
 };
-class EInvalidHeaderArchiveType : public EArchiveError {
+class InvalidArchiveType : public ArchiveError {
 public:
-    EInvalidHeaderArchiveType() : EArchiveError("Archive type must be caMulti") {}
+    InvalidArchiveType() : ArchiveError("Archive type must be caMulti") {}
 };
-class EBadChecksum : public EArchiveError {
+class BadChecksum : public ArchiveError {
 public:
-    EBadChecksum() : EArchiveError("Bad checksum during expansion -- data may be invalid") {}
+    BadChecksum() : ArchiveError("Bad checksum during expansion -- data may be invalid") {}
 };
-class EInvalidKey : public EArchiveError {
+class InvalidKey : public ArchiveError {
 public:
-    EInvalidKey() : EArchiveError("File locked -- valid key required") {}
+    InvalidKey() : ArchiveError("File locked -- valid key required") {}
 };
-class EInsufficientDiskSpace : public EArchiveError {
+class InsufficientDiskSpace : public ArchiveError {
 public:
-    using EArchiveError::EArchiveError;
+    using ArchiveError::ArchiveError;
 };
 
 } // namespace ql

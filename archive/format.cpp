@@ -58,7 +58,7 @@ void setMethodId(ArchiveHeader& header, const std::string& id) {
 }
 
 void writeAll(Stream& stream, const void* bytes, std::size_t n) {
-    if (stream.write(bytes, n) != n) throw EWriteError("Write error");
+    if (stream.write(bytes, n) != n) throw WriteError("Write error");
 }
 
 void writeArchiveHeader(Stream& stream, const ArchiveHeader& header) {
@@ -74,9 +74,9 @@ void writeArchiveHeader(Stream& stream, const ArchiveHeader& header) {
 
 ArchiveHeader readArchiveHeader(Stream& stream) {
     std::array<std::uint8_t, kArchiveHeaderSize> b;
-    if (!stream.readExact(b.data(), b.size())) throw EInvalidHeader();
-    if (std::memcmp(b.data(), kSignature, 5) != 0) throw EInvalidHeader();
-    if (b[12] != 1) throw EInvalidHeaderArchiveType();
+    if (!stream.readExact(b.data(), b.size())) throw InvalidHeader();
+    if (std::memcmp(b.data(), kSignature, 5) != 0) throw InvalidHeader();
+    if (b[12] != 1) throw InvalidArchiveType();
     ArchiveHeader header;
     std::memcpy(header.methodId, b.data() + 5, 3);
     header.total = static_cast<std::int32_t>(get32(b.data() + 8));
@@ -95,7 +95,7 @@ void rewriteMemberHeader(Stream& stream, const MemberHeader& header) {
     writeAll(stream, b.data(), b.size());
 }
 
-bool readMemberHeader(Stream& stream, MemberHeader& header, std::string& name, OnDamage onDamage) {
+bool readMemberHeader(Stream& stream, MemberHeader& header, std::string& name, IfDamaged ifDamaged) {
     const std::int64_t at = stream.position();
     MemberHeaderBytes b;
     if (!stream.readExact(b.data(), b.size())) return false;
@@ -108,9 +108,9 @@ bool readMemberHeader(Stream& stream, MemberHeader& header, std::string& name, O
     header.checksum = get32(b.data() + 17);
     header.locked = get32(b.data() + 21);
     if (header.nameLength < 0 || header.originalSize < 0 || header.storedSize < 0) {
-        if (onDamage == OnDamage::End) return false;
-        throw EInvalidHeader("Can't recognize compressed file header: damaged member header at offset " +
-                             std::to_string(at));
+        if (ifDamaged == IfDamaged::End) return false;
+        throw InvalidHeader("Can't recognize compressed file header: damaged member header at offset " +
+                            std::to_string(at));
     }
     name.assign(static_cast<std::size_t>(header.nameLength), '\0'); // at most 32767 bytes
     if (header.nameLength > 0 && !stream.readExact(name.data(), name.size())) return false;

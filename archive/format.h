@@ -47,31 +47,31 @@ std::string methodIdOf(const ArchiveHeader& header);
 // Sets the header's method ID: the first three characters of `id`, padded with spaces.
 void setMethodId(ArchiveHeader& header, const std::string& id);
 
-// Writes all n bytes or throws EWriteError.
+// Writes all n bytes or throws WriteError.
 void writeAll(Stream& stream, const void* bytes, std::size_t n);
 
-// Writes the archive header at the stream's position (EWriteError on a short write).
+// Writes the archive header at the stream's position (WriteError on a short write).
 void writeArchiveHeader(Stream& stream, const ArchiveHeader& header);
-// Reads the archive header at the stream's position. Checks the signature (EInvalidHeader, also
-// when the stream ends early) and the archive type (EInvalidHeaderArchiveType); the method ID is
+// Reads the archive header at the stream's position. Checks the signature (InvalidHeader, also
+// when the stream ends early) and the archive type (InvalidArchiveType); the method ID is
 // returned as stored, for the caller to judge.
 ArchiveHeader readArchiveHeader(Stream& stream);
 
-// Writes a member header followed by `name` at the stream's position (EWriteError on a short
+// Writes a member header followed by `name` at the stream's position (WriteError on a short
 // write). Only the header's fields are written: `header.nameLength` must equal name.size().
 void writeMemberHeader(Stream& stream, const MemberHeader& header, const std::string& name);
 // Rewrites the 25 header bytes alone at the stream's position (the name is already there).
 void rewriteMemberHeader(Stream& stream, const MemberHeader& header);
 
-enum class OnDamage { Raise, End };
+enum class IfDamaged { Raise, End };
 
 // Reads a member header and its name. False when either read comes up short: that is how the end
 // of an archive is found. A header whose fields cannot describe a member (negative name length or
-// sizes; skipping a negative size would move backwards and never end) raises EInvalidHeader, or
-// with OnDamage::End counts as the end of the archive: the unbounded listing loops treat bytes
+// sizes; skipping a negative size would move backwards and never end) raises InvalidHeader, or
+// with IfDamaged::End counts as the end of the archive: the unbounded listing loops treat bytes
 // after the last member that cannot be a member as trailing data.
 bool readMemberHeader(Stream& stream, MemberHeader& header, std::string& name,
-                      OnDamage onDamage = OnDamage::Raise);
+                      IfDamaged ifDamaged = IfDamaged::Raise);
 
 } // namespace format
 } // namespace ql

@@ -643,7 +643,7 @@ void lzhDecode(CodingPipe& pipe, std::int32_t originalSize) {
             if (!(inputLeft && pipe.get(byte))) {
                 inputLeft = false;
                 byte = 0;
-                if (++padBytes > kMaxPadBytes) throw EBadChecksum();
+                if (++padBytes > kMaxPadBytes) throw BadChecksum();
             }
             bits |= static_cast<std::uint64_t>(byte) << (56 - valid);
             valid += 8;
@@ -670,7 +670,7 @@ void lzhDecode(CodingPipe& pipe, std::int32_t originalSize) {
             b <<= 1;
             ++used;
         }
-        if (used > valid) throw EBadChecksum(); // cannot happen with a sound tree
+        if (used > valid) throw BadChecksum(); // cannot happen with a sound tree
         bits = b;
         valid -= used;
         c -= kNodes;

@@ -56,9 +56,9 @@ bool CodingPipe::refill() {
 
 void CodingPipe::flushOutput() {
     if (outLen_ == 0) return;
-    if (outputLimit_ >= 0 && outCount_ + static_cast<std::int64_t>(outLen_) > outputLimit_) throw EBadChecksum();
+    if (outputLimit_ >= 0 && outCount_ + static_cast<std::int64_t>(outLen_) > outputLimit_) throw BadChecksum();
     platform::yieldProcessor();
-    if (dest_.write(out_, outLen_) != outLen_) throw EWriteError("Write error while coding a member");
+    if (dest_.write(out_, outLen_) != outLen_) throw WriteError("Write error while coding a member");
     outSum_ += byteSum(out_, outLen_);
     outCount_ += static_cast<std::int64_t>(outLen_);
     outLen_ = 0;

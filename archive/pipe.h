@@ -63,7 +63,7 @@ public:
     std::int64_t inputCount() const;      // bytes handed out by get()
 
     // Caps the output: a block that would take the output past `limit` bytes is not written and
-    // EBadChecksum is thrown instead (damaged data expanding beyond the member's original size).
+    // BadChecksum is thrown instead (damaged data expanding beyond the member's original size).
     // Checked once per 8192-byte block and by finish(); put() stays a plain store.
     void setOutputLimit(std::int64_t limit) { outputLimit_ = limit; }
 
@@ -90,7 +90,7 @@ private:
 
 // The coders. Each runs one member through the pipe and keeps all of its state for this call.
 // lzhDecode produces exactly originalSize bytes on valid data and never more on damaged data; it
-// throws EBadChecksum once it has read well past the member's stored bytes (damaged or hostile
+// throws BadChecksum once it has read well past the member's stored bytes (damaged or hostile
 // data), so a few stored bytes cannot expand into unbounded garbage.
 void lzhEncode(CodingPipe& pipe);
 void lzhDecode(CodingPipe& pipe, std::int32_t originalSize);

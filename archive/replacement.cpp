@@ -31,9 +31,9 @@ ReplacementFile::ReplacementFile(const std::string& targetNative)
     struct stat st;
     if (::stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            throw EFileError("Cannot replace \"" + target_ + "\": " + platform::errorText(EISDIR));
+            throw FileError("Cannot replace \"" + target_ + "\": " + platform::errorText(EISDIR));
         if ((st.st_mode & S_IWUSR) == 0)
-            throw EFileError("Cannot replace \"" + target_ + "\": the file is read-only");
+            throw FileError("Cannot replace \"" + target_ + "\": the file is read-only");
     }
     file_ = std::make_unique<FileStream>(temporary_, FileStream::Mode::Create);
 }
@@ -49,11 +49,11 @@ void ReplacementFile::discard() noexcept {
 }
 
 void ReplacementFile::commit() {
-    if (!file_) throw EFileError("Cannot replace \"" + target_ + "\": nothing written");
+    if (!file_) throw FileError("Cannot replace \"" + target_ + "\": nothing written");
     if (!file_->sync()) {
         const int err = errno;
         discard();
-        throw EWriteError("Cannot flush \"" + temporary_ + "\": " + platform::errorText(err));
+        throw WriteError("Cannot flush \"" + temporary_ + "\": " + platform::errorText(err));
     }
     struct stat st;
     if (::stat(target_.c_str(), &st) == 0) {
@@ -65,7 +65,7 @@ void ReplacementFile::commit() {
     if (!platform::replaceFile(temporary_, target_)) {
         const int err = errno;
         discard();
-        throw EFileError("Cannot rename \"" + temporary_ + "\" to \"" + target_ + "\": " + platform::errorText(err));
+        throw FileError("Cannot rename \"" + temporary_ + "\" to \"" + target_ + "\": " + platform::errorText(err));
     }
     file_->close();
     file_.reset();

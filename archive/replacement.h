@@ -15,7 +15,7 @@ public:
     // Starts a new version of the file at `targetNative` (native path; the file need not exist).
     // A symbolic link is followed: the file it leads to is the one replaced, the link stays.
     // The new version is written to temporaryPathFor(real target), locked: a second writer of
-    // the same target meanwhile fails with EFileError ("in use"). EFileError also when the
+    // the same target meanwhile fails with FileError ("in use"). FileError also when the
     // target is read-only or the new file cannot be created.
     explicit ReplacementFile(const std::string& targetNative);
     // Discards the new version unless commit() succeeded; never throws.
@@ -29,8 +29,8 @@ public:
     const std::string& target() const { return target_; }
 
     // Flushes the new version to disk, gives it the old file's permission bits and owner (as far
-    // as this process may), and renames it over the target. EWriteError when flushing fails,
-    // EFileError when the rename fails; the target is then unchanged and the new version is
+    // as this process may), and renames it over the target. WriteError when flushing fails,
+    // FileError when the rename fails; the target is then unchanged and the new version is
     // discarded. Afterwards the object holds nothing.
     void commit();
     // Removes the new version; the target stays as it was. Idempotent.

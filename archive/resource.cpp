@@ -32,7 +32,7 @@ public:
     void seek(std::int64_t position) override { pos_ = position < 0 ? 0 : position; }
     std::int64_t position() const override { return pos_; }
     std::int64_t size() const override { return static_cast<std::int64_t>(size_); }
-    void setSize(std::int64_t) override { throw EFileError("An archive resource is read-only"); }
+    void setSize(std::int64_t) override { throw FileError("An archive resource is read-only"); }
 
 private:
     void* library_;
@@ -43,8 +43,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Stream> TArchive::OpenArchiveResource(const std::string& resourceName,
-                                                      const std::string& libraryName) {
+std::unique_ptr<Stream> Archive::openResource(const std::string& resourceName,
+                                              const std::string& libraryName) {
     void* library = nullptr;
     if (libraryName.empty()) {
         library = ::dlopen(nullptr, RTLD_NOW);
@@ -52,13 +52,13 @@ std::unique_ptr<Stream> TArchive::OpenArchiveResource(const std::string& resourc
         std::optional<std::string> native = platform::resolve(libraryName);
         if (native) library = ::dlopen(native->c_str(), RTLD_NOW | RTLD_LOCAL);
     }
-    if (!library) throw EArchiveError("Could not load " + libraryName + " DLL");
+    if (!library) throw ArchiveError("Could not load " + libraryName + " DLL");
     const std::string symbol = "TARCHIVE_" + resourceName;
     const auto* data = static_cast<const std::uint8_t*>(::dlsym(library, symbol.c_str()));
     const auto* size = static_cast<const std::uint32_t*>(::dlsym(library, (symbol + "_size").c_str()));
     if (!data || !size) {
         ::dlclose(library);
-        throw EArchiveError("Resource \"" + resourceName + "\" of type TARCHIVE not found");
+        throw ArchiveError("Resource \"" + resourceName + "\" of type TARCHIVE not found");
     }
     return std::make_unique<ResourceStream>(library, data, *size);
 }

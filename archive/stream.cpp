@@ -57,7 +57,7 @@ std::int64_t Stream::copyFrom(Stream& src, std::int64_t n) {
         std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(n - copied, kBlock));
         std::size_t got = src.read(buf.data(), want);
         if (got == 0) break;
-        if (write(buf.data(), got) != got) throw EWriteError("Write error while copying stream data");
+        if (write(buf.data(), got) != got) throw WriteError("Write error while copying stream data");
         copied += static_cast<std::int64_t>(got);
     }
     return copied;
@@ -99,20 +99,20 @@ FileStream::FileStream(const std::string& nativePath, Mode mode) : path_(nativeP
     // stands for, or truncating would destroy the other writer's result.
     for (int attempt = 0;; ++attempt) {
         fd_ = ::open(nativePath.c_str(), flags, 0666);
-        if (fd_ < 0) throw EFileError(failure("Cannot open", nativePath, errno));
+        if (fd_ < 0) throw FileError(failure("Cannot open", nativePath, errno));
         struct stat st;
         if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
             ::close(fd_);
             fd_ = -1;
-            throw EFileError(failure("Cannot open", nativePath, EISDIR));
+            throw FileError(failure("Cannot open", nativePath, EISDIR));
         }
         if (mode != Mode::ReadShared && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             int err = errno;
             ::close(fd_);
             fd_ = -1;
             if (err == EWOULDBLOCK)
-                throw EFileError("Cannot open \"" + nativePath + "\": the file is in use by another operation");
-            throw EFileError(failure("Cannot lock", nativePath, err));
+                throw FileError("Cannot open \"" + nativePath + "\": the file is in use by another operation");
+            throw FileError(failure("Cannot lock", nativePath, err));
         }
         if (mode != Mode::Create) break;
         struct stat now;
@@ -120,13 +120,13 @@ FileStream::FileStream(const std::string& nativePath, Mode mode) : path_(nativeP
         ::close(fd_);
         fd_ = -1;
         if (attempt == 10)
-            throw EFileError("Cannot open \"" + nativePath + "\": the file is in use by another operation");
+            throw FileError("Cannot open \"" + nativePath + "\": the file is in use by another operation");
     }
     if (mode == Mode::Create && ::ftruncate(fd_, 0) != 0) {
         int err = errno;
         ::close(fd_);
         fd_ = -1;
-        throw EFileError(failure("Cannot create", nativePath, err));
+        throw FileError(failure("Cannot create", nativePath, err));
     }
 }
 
@@ -142,7 +142,7 @@ void FileStream::close() {
 }
 
 void FileStream::checkOpen() const {
-    if (fd_ < 0) throw EFileError("File \"" + path_ + "\" is closed");
+    if (fd_ < 0) throw FileError("File \"" + path_ + "\" is closed");
 }
 
 std::size_t FileStream::read(void* buffer, std::size_t n) {
@@ -164,7 +164,7 @@ std::size_t FileStream::read(void* buffer, std::size_t n) {
             ssize_t got = ::pread(fd_, out + done, want, pos_);
             if (got < 0) {
                 if (errno == EINTR) continue;
-                throw EFileError(failure("Cannot read", path_, errno));
+                throw FileError(failure("Cannot read", path_, errno));
             }
             if (got == 0) break;
             done += static_cast<std::size_t>(got);
@@ -175,7 +175,7 @@ std::size_t FileStream::read(void* buffer, std::size_t n) {
         ssize_t got = ::pread(fd_, buffer_.get(), kReadBuffer, pos_);
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw EFileError(failure("Cannot read", path_, errno));
+            throw FileError(failure("Cannot read", path_, errno));
         }
         bufStart_ = pos_;
         bufLen_ = static_cast<std::size_t>(got);
@@ -206,14 +206,14 @@ void FileStream::seek(std::int64_t position) { pos_ = position < 0 ? 0 : positio
 std::int64_t FileStream::size() const {
     checkOpen();
     struct stat st;
-    if (::fstat(fd_, &st) != 0) throw EFileError(failure("Cannot read the size of", path_, errno));
+    if (::fstat(fd_, &st) != 0) throw FileError(failure("Cannot read the size of", path_, errno));
     return static_cast<std::int64_t>(st.st_size);
 }
 
 void FileStream::setSize(std::int64_t size) {
     checkOpen();
     bufLen_ = 0;
-    if (::ftruncate(fd_, size) != 0) throw EWriteError(failure("Cannot truncate", path_, errno));
+    if (::ftruncate(fd_, size) != 0) throw WriteError(failure("Cannot truncate", path_, errno));
 }
 
 bool FileStream::sync() {

@@ -31,8 +31,8 @@ public:
     // Reads exactly n bytes or returns false (position then stands after what was read).
     bool readExact(void* buffer, std::size_t n);
     // Copies n bytes (or until the source ends) from src to this stream in large blocks;
-    // returns the number copied. Throws EFileError on a short write.
-    std::int64_t copyFrom(Stream& src, std::int64_t n); // EWriteError on a short write
+    // returns the number copied. Throws FileError on a short write.
+    std::int64_t copyFrom(Stream& src, std::int64_t n); // WriteError on a short write
 };
 
 // A growable in-memory stream. Bytes beyond the end written with seek+write are zero-filled.
@@ -58,7 +58,7 @@ private:
 
 // A disk file. Opening takes a native path (the platform layer turns drive-form names into
 // native ones before they get here). Exclusive modes take an advisory lock, so a second
-// exclusive open of the same file, in this process or another, fails with EFileError.
+// exclusive open of the same file, in this process or another, fails with FileError.
 class FileStream final : public Stream {
 public:
     enum class Mode {
@@ -67,7 +67,7 @@ public:
         ReadWriteExclusive, // read/write, exclusive (existing archives appended to or merged into)
         Create,           // create or truncate, read/write, exclusive (new archives, expanded files)
     };
-    FileStream(const std::string& nativePath, Mode mode); // throws EFileError naming the path
+    FileStream(const std::string& nativePath, Mode mode); // throws FileError naming the path
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;

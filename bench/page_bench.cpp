@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -36,6 +37,15 @@ double memoryMb(const char* key)
 }
 
 double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// CPU time in milliseconds of the calling thread or of the whole process. On a machine shared
+// with other work, wall-clock figures grow with the load; CPU figures much less.
+double cpuMs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 struct Stats {
     double median = 0, worst = 0, mean = 0;
@@ -87,17 +97,19 @@ int main(int argc, char** argv)
         view.resize(1280, 1024);
         view.show();
         app.processEvents();
-        const QString page = smallPage(40);
-        double best = 1e300;
-        for (int i = 0; i < runs; ++i) {
-            QElapsedTimer t;
-            t.start();
-            view.loadFromString(page, QStringLiteral("small.htm"));
-            view.viewport()->repaint();
-            best = std::min(best, msSince(t));
+        for (const QString& page : {QStringLiteral("<html><body><p>One line.</p></body></html>"), smallPage(10),
+                                    smallPage(40)}) {
+            double best = 1e300;
+            for (int i = 0; i < runs; ++i) {
+                QElapsedTimer t;
+                t.start();
+                view.loadFromString(page, QStringLiteral("small.htm"));
+                view.viewport()->repaint();
+                best = std::min(best, msSince(t));
+            }
+            std::printf("small page (%.1f KB): parse + layout + first screen painted: best %.1f ms\n",
+                        page.toUtf8().size() / 1024.0, best);
         }
-        std::printf("small page (%lld KB): parse + layout + first screen painted: best %.1f ms\n",
-                    static_cast<long long>(page.toUtf8().size() / 1024), best);
     }
 
     if (!QFile::exists(pagePath)) {
@@ -117,7 +129,7 @@ int main(int argc, char** argv)
     };
     std::printf("big page: %s (%lld KB)\n", qPrintable(pagePath), static_cast<long long>(QFileInfo(pagePath).size() / 1024));
 
-    std::vector<double> firstScreen, ready, stall;
+    std::vector<double> firstScreen, firstScreenCpu, ready, stall, stallCpu;
     ql::HtmlView view;
     view.onStreamRequest = readFile;
     view.onImageRequest = readFile;
@@ -131,27 +143,42 @@ int main(int argc, char** argv)
         app.processEvents();
         // A timer ticking every 2 ms measures how long the GUI thread goes without handling events.
         QElapsedTimer sinceTick;
-        double longest = 0;
+        double longest = 0, longestCpu = 0;
+        double tickCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         QTimer ticker;
         ticker.setInterval(2);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             longest = std::max(longest, msSince(sinceTick));
             sinceTick.restart();
+            const double now = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+            longestCpu = std::max(longestCpu, now - tickCpu);
+            tickCpu = now;
         });
         QElapsedTimer t;
         t.start();
+        const double startCpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         sinceTick.start();
+        ticker.start();
         view.loadFromFile(name);
+        // The first screen: the page (or the part of it made first) fills the viewport.
+        QScrollBar* bar = view.verticalScrollBar();
+        while (bar->maximum() == 0 && busy && t.elapsed() < 60000)
+            app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
         view.viewport()->repaint();
         const double first = msSince(t);
-        longest = std::max(longest, msSince(sinceTick));
-        sinceTick.restart();
-        ticker.start();
+        firstScreenCpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - startCpu);
+        const QString shots = qEnvironmentVariable("QL_BENCH_SHOTS"); // folder for pictures of both screens
+        if (!shots.isEmpty() && i == 0)
+            view.viewport()->grab().save(shots + QStringLiteral("/first-screen.png"));
         while (busy && t.elapsed() < 60000)
             app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         view.viewport()->repaint();
         ticker.stop();
+        if (!shots.isEmpty() && i == 0)
+            view.viewport()->grab().save(shots + QStringLiteral("/whole-page.png"));
         longest = std::max(longest, msSince(sinceTick));
+        longestCpu = std::max(longestCpu, cpuMs(CLOCK_THREAD_CPUTIME_ID) - tickCpu);
+        stallCpu.push_back(longestCpu);
         firstScreen.push_back(first);
         ready.push_back(msSince(t));
         stall.push_back(longest);
@@ -161,9 +188,13 @@ int main(int argc, char** argv)
     std::printf("  page laid out: %d x %d px\n", size.width(), size.height());
     std::printf("  request to first screen painted: best %.1f ms, median %.1f ms\n",
                 *std::min_element(firstScreen.begin(), firstScreen.end()), statsOf(firstScreen).median);
+    std::printf("    CPU time of the process meanwhile (all threads): best %.1f ms\n",
+                *std::min_element(firstScreenCpu.begin(), firstScreenCpu.end()));
     std::printf("  request to whole page ready: best %.1f ms\n", *std::min_element(ready.begin(), ready.end()));
     std::printf("  longest GUI-thread stall during the load: best %.1f ms, worst %.1f ms\n",
                 *std::min_element(stall.begin(), stall.end()), statsOf(stall).worst);
+    std::printf("    the same in GUI-thread CPU time: best %.1f ms, worst %.1f ms\n",
+                *std::min_element(stallCpu.begin(), stallCpu.end()), statsOf(stallCpu).worst);
 
     // --- Scrolling: 60 px steps over two screens never painted (cold), back over them (warm), and
     // whole screens. A real scroll leaves the GUI thread idle between frames; "with idle" gives it

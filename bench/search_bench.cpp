@@ -87,18 +87,18 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        ql::TArchive archive;
-        archive.Key = SearchSettings{}.key;
+        ql::Archive archive;
+        archive.key = SearchSettings{}.key;
         ql::MemberList listing;
-        archive.ReadArchiveContents(path, listing);
+        archive.readContents(path, listing);
         std::int64_t expanded = 0, pageBytes = 0;
         PageSearch probe(path, SearchSettings{});
-        for (const auto& [name, info] : listing) expanded += info.OriginalSize;
+        for (const auto& [name, info] : listing) expanded += info.originalSize;
         for (std::size_t i = 0; i < probe.memberList().size(); ++i)
             if (probe.isSearched(i))
                 for (const auto& [name, info] : listing)
                     if (name == probe.memberList()[i]) {
-                        pageBytes += info.OriginalSize;
+                        pageBytes += info.originalSize;
                         break;
                     }
         std::size_t pages = 0;

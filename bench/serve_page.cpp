@@ -43,8 +43,8 @@ int main(int argc, char* argv[])
     const std::string path = dir.filePath(QStringLiteral("big.htz")).toStdString();
     std::vector<std::string> names;
     {
-        TArchive settings;
-        settings.Key = kPublicationKey;
+        Archive settings;
+        settings.key = kPublicationKey;
         ArchiveAppender out(path, settings, kLzh);
         for (int i = 0; i < kMembers; ++i) {
             names.push_back("\\pub\\sec" + std::to_string(i % 50) + "\\page" + std::to_string(i) + ".htm");
@@ -79,12 +79,12 @@ int main(int argc, char* argv[])
             seekTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
             seekResults.push_back(std::move(out.bytes()));
         }
-        TArchive scan;
-        scan.Key = kPublicationKey;
+        Archive scan;
+        scan.key = kPublicationKey;
         for (int r : requests) {
             MemoryStream out;
             const auto a = Clock::now();
-            scan.ExpandMemberToStream(path, out, names[static_cast<std::size_t>(r)]);
+            scan.expandToStream(path, out, names[static_cast<std::size_t>(r)]);
             scanTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
             scanResults.push_back(std::move(out.bytes()));
         }

@@ -1,6 +1,6 @@
 // qlpub's archive commands: list, cat, extract, add, add-stream, verify.
 //
-// Every command works through TArchive with the key from --key (default 51736284), the other
+// Every command works through Archive with the key from --key (default 51736284), the other
 // settings as the programs use them, except that a file that cannot be read or written is an error
 // (exit 1) rather than silently skipped: on a command line a skipped file would pass for success.
 #include <algorithm>
@@ -39,12 +39,12 @@ public:
         return n;
     }
     void seek(std::int64_t position) override {
-        if (position != pos_) throw EFileError("standard output: cannot seek");
+        if (position != pos_) throw FileError("standard output: cannot seek");
     }
     std::int64_t position() const override { return pos_; }
     std::int64_t size() const override { return pos_; }
     void setSize(std::int64_t size) override {
-        if (size != pos_) throw EFileError("standard output: cannot change its size");
+        if (size != pos_) throw FileError("standard output: cannot change its size");
     }
 
 private:
@@ -71,12 +71,12 @@ private:
 };
 
 // An archive component set up as the programs set theirs, with the command line's key.
-TArchive makeArchive(const Args& args) {
-    TArchive archive;
-    archive.Key = args.key();
-    archive.MakeDirectories = false;
-    archive.ExceptionOnFileError = true;
-    archive.CheckSpaceBeforeExpand = false;
+Archive makeArchive(const Args& args) {
+    Archive archive;
+    archive.key = args.key();
+    archive.makeDirectories = false;
+    archive.throwOnFileError = true;
+    archive.checkSpaceBeforeExpand = false;
     return archive;
 }
 
@@ -92,13 +92,13 @@ std::string driveFormOf(const std::string& name) {
     return platform::isDriveForm(name) ? platform::toLowerAscii(name) : platform::toDriveForm(name);
 }
 
-MemberList listMembers(TArchive& archive, const std::string& archiveName, ArchiveHeader* header = nullptr) {
+MemberList listMembers(Archive& archive, const std::string& archiveName, ArchiveHeader* header = nullptr) {
     FileStream file(nativePathOf(archiveName), FileStream::Mode::ReadExclusive);
     // Validates the header even when the file is too short to hold a member.
     ArchiveHeader h = archive.readArchiveHeader(file);
     if (header) *header = h;
     MemberList list;
-    archive.ReadStreamContents(file, list);
+    archive.readStreamContents(file, list);
     return list;
 }
 
@@ -107,16 +107,16 @@ bool hasMember(const MemberList& list, const std::string& name) {
                        [&](const auto& entry) { return platform::equalsIgnoreCase(entry.first, name); });
 }
 
-std::string memberJson(const std::string& name, const TMemberInfo& info) {
+std::string memberJson(const std::string& name, const MemberInfo& info) {
     std::string s = "{\"name\":" + jsonString(name);
-    s += ",\"method\":" + std::to_string(info.MethodCode);
-    s += ",\"original\":" + std::to_string(info.OriginalSize);
-    s += ",\"stored\":" + std::to_string(info.CompressedSize);
-    s += ",\"checksum\":" + std::to_string(info.Checksum);
-    s += std::string(",\"locked\":") + (info.Locked ? "true" : "false");
-    s += ",\"date\":" + std::to_string(info.FileDate);
-    s += ",\"attributes\":" + std::to_string(info.Attributes);
-    s += ",\"offset\":" + std::to_string(info.HeaderPosition);
+    s += ",\"method\":" + std::to_string(info.methodCode);
+    s += ",\"original\":" + std::to_string(info.originalSize);
+    s += ",\"stored\":" + std::to_string(info.storedSize);
+    s += ",\"checksum\":" + std::to_string(info.checksum);
+    s += std::string(",\"locked\":") + (info.locked ? "true" : "false");
+    s += ",\"date\":" + std::to_string(info.fileDate);
+    s += ",\"attributes\":" + std::to_string(info.attributes);
+    s += ",\"offset\":" + std::to_string(info.headerPosition);
     s += "}";
     return s;
 }
@@ -125,7 +125,7 @@ std::string memberJson(const std::string& name, const TMemberInfo& info) {
 
 int runList(const Args& args, Context& ctx) {
     requirePositional(args, 1, 1);
-    TArchive archive = makeArchive(args);
+    Archive archive = makeArchive(args);
     ArchiveHeader header;
     const MemberList list = listMembers(archive, args.positional[0], &header);
     if (args.has("--json")) {
@@ -149,11 +149,11 @@ int runList(const Args& args, Context& ctx) {
                 << (header.locked > 0 ? ", locked" : "") << ", " << list.size() << " members\n";
     for (const auto& [name, info] : list) {
         char id[8];
-        std::snprintf(id, sizeof id, "%s", methodId(info.MethodCode));
-        if (!*id) std::snprintf(id, sizeof id, "#%u", unsigned{info.MethodCode}); // a code no coder knows
+        std::snprintf(id, sizeof id, "%s", methodId(info.methodCode));
+        if (!*id) std::snprintf(id, sizeof id, "#%u", unsigned{info.methodCode}); // a code no coder knows
         char line[96];
-        std::snprintf(line, sizeof line, "%-3s %11d %11d %c %s  ", id, info.OriginalSize,
-                      info.CompressedSize, info.Locked ? 'L' : '-', formatDosDateTime(info.FileDate).c_str());
+        std::snprintf(line, sizeof line, "%-3s %11d %11d %c %s  ", id, info.originalSize,
+                      info.storedSize, info.locked ? 'L' : '-', formatDosDateTime(info.fileDate).c_str());
         ctx.out << line << terminalName(name) << "\n";
     }
     return kExitOk;
@@ -165,7 +165,7 @@ int runCat(const Args& args, Context& ctx) {
     requirePositional(args, 2, 2);
     const std::string& archiveName = args.positional[0];
     const std::string& member = args.positional[1];
-    TArchive archive = makeArchive(args);
+    Archive archive = makeArchive(args);
     // Every member the listing shows under the name, in order, also one the header's total leaves
     // out (the archive's own reading would stop before it and write nothing).
     const MemberList members = listMembers(archive, archiveName);
@@ -186,7 +186,7 @@ int runExtract(const Args& args, Context& ctx) {
     const std::string& archiveName = args.positional[0];
     std::vector<std::string> wanted(args.positional.begin() + 1, args.positional.end());
 
-    TArchive archive = makeArchive(args);
+    Archive archive = makeArchive(args);
     ArchiveHeader header;
     const MemberList members = listMembers(archive, archiveName, &header);
     for (const auto& name : wanted)
@@ -201,12 +201,12 @@ int runExtract(const Args& args, Context& ctx) {
     if (base.size() > 1 && base.back() == '/') base.pop_back();
 
     // Every member lands inside the folder: the target the archive proposes (the stored name, as
-    // TargetPath is empty) is replaced by a native path built from the name's safe components.
+    // targetPath is empty) is replaced by a native path built from the name's safe components.
     std::string failure;
     std::vector<std::string> written;
     std::size_t visited = 0; // members the expansion reached, in archive order
-    archive.OnCheckFile = [&](std::string& target, TCProcessMode mode) {
-        if (mode != TCProcessMode::pmExpand) return;
+    archive.filterFile = [&](std::string& target, ProcessMode mode) {
+        if (mode != ProcessMode::Expand) return;
         ++visited;
         const auto parts = safeRelativeParts(target);
         if (parts.empty()) {
@@ -235,7 +235,7 @@ int runExtract(const Args& args, Context& ctx) {
     };
     // No list means every member. A file that cannot be created is an error, so every path the
     // check handed back has been written once the call returns.
-    archive.ExpandFileList(nativePathOf(archiveName), wanted.empty() ? nullptr : &wanted);
+    archive.expandFiles(nativePathOf(archiveName), wanted.empty() ? nullptr : &wanted);
     if (!failure.empty()) throw CommandError(failure);
     for (const auto& path : written) ctx.out << path << "\n";
 
@@ -245,7 +245,7 @@ int runExtract(const Args& args, Context& ctx) {
     std::size_t skipped = 0, seen = 0;
     std::int64_t sum = 0;
     for (const auto& [name, info] : members) {
-        sum += info.OriginalSize;
+        sum += info.originalSize;
         if (!wanted.empty() && std::none_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
                 return platform::equalsIgnoreCase(w, name);
             }))
@@ -281,7 +281,7 @@ int runAdd(const Args& args, Context& ctx) {
     requirePositional(args, 2, std::numeric_limits<std::size_t>::max());
     const std::string& archiveName = args.positional[0];
     const int method = args.method(kLzh);
-    TArchive archive = makeArchive(args);
+    Archive archive = makeArchive(args);
     if (auto target = args.value("--target-path")) {
         if (target->empty()) throw UsageError("--target-path needs a folder");
         archive.setTargetPath(driveFormOf(*target));
@@ -302,7 +302,7 @@ int runAdd(const Args& args, Context& ctx) {
         list.push_back(driveFormOf(*it));
     }
     if (list.empty()) throw CommandError("nothing to add");
-    archive.CompressFileList(archivePath.string(), list, method);
+    archive.compressFiles(archivePath.string(), list, method);
     for (const auto& stored : list) ctx.out << stored << "\n";
     return kExitOk;
 }
@@ -310,7 +310,7 @@ int runAdd(const Args& args, Context& ctx) {
 int runAddStream(const Args& args, Context& ctx) {
     requirePositional(args, 2, 2);
     const int method = args.method(kLzh);
-    TArchive archive = makeArchive(args);
+    Archive archive = makeArchive(args);
     MemoryStream source;
     char buffer[65536];
     while (ctx.in.read(buffer, sizeof buffer) || ctx.in.gcount() > 0) {
@@ -321,7 +321,7 @@ int runAddStream(const Args& args, Context& ctx) {
     }
     if (ctx.in.bad()) throw CommandError("standard input: read error");
     source.seek(0);
-    archive.CompressStreamMember(nativePathOf(args.positional[0]), source, method, args.positional[1]);
+    archive.compressStream(nativePathOf(args.positional[0]), source, method, args.positional[1]);
     return kExitOk;
 }
 
@@ -330,7 +330,7 @@ int runAddStream(const Args& args, Context& ctx) {
 int runVerify(const Args& args, Context& ctx) {
     requirePositional(args, 1, 1);
     const std::string& archiveName = args.positional[0];
-    TArchive archive = makeArchive(args);
+    Archive archive = makeArchive(args);
     FileStream file(nativePathOf(archiveName), FileStream::Mode::ReadExclusive);
     // The archive operations take a file shorter than a header for an empty archive (they turn it
     // into one when they write); verifying one must not pass it as sound.
@@ -339,21 +339,21 @@ int runVerify(const Args& args, Context& ctx) {
                            " bytes, too short for an archive header");
     const ArchiveHeader header = archive.readArchiveHeader(file);
     MemberList list;
-    archive.ReadStreamContents(file, list);
+    archive.readStreamContents(file, list);
 
     std::int64_t sum = 0, unchecked = 0;
     for (const auto& [name, info] : list) {
         CountingSink sink;
         try {
             archive.expandMemberAt(file, info, sink);
-        } catch (const EArchiveError& e) {
+        } catch (const ArchiveError& e) {
             throw CommandError("member '" + name + "': " + e.what());
         }
-        if (info.MethodCode != kCustom && sink.size() != info.OriginalSize)
+        if (info.methodCode != kCustom && sink.size() != info.originalSize)
             throw CommandError("member '" + name + "': expanded to " + std::to_string(sink.size()) +
-                               " bytes, its header says " + std::to_string(info.OriginalSize));
-        if (info.MethodCode == kStored) ++unchecked;
-        sum += info.OriginalSize;
+                               " bytes, its header says " + std::to_string(info.originalSize));
+        if (info.methodCode == kStored) ++unchecked;
+        sum += info.originalSize;
     }
     // The readers stop once the original sizes reach the header's total: a total that disagrees
     // with the members hides some of them from the programs.
@@ -364,8 +364,8 @@ int runVerify(const Args& args, Context& ctx) {
     std::int64_t end = file.size() < 21 ? file.size() : 21;
     if (!list.empty()) {
         const auto& [lastName, last] = list.back();
-        end = std::int64_t{last.HeaderPosition} + 25 + static_cast<std::int64_t>(lastName.size()) +
-              last.CompressedSize;
+        end = std::int64_t{last.headerPosition} + 25 + static_cast<std::int64_t>(lastName.size()) +
+              last.storedSize;
     }
     if (file.size() > end)
         throw CommandError(std::to_string(file.size() - end) + " bytes after the last member, at offset " +

@@ -344,15 +344,15 @@ int runConfig(const Args& args, Context& ctx) {
     const auto native = platform::resolve(args.positional[0]);
     if (!native || !platform::fileExists(*native))
         throw CommandError(args.positional[0] + ": no such file");
-    TArchive archive;
-    archive.Key = args.key();
+    Archive archive;
+    archive.key = args.key();
     MemberList list;
-    archive.ReadArchiveContents(*native, list);
+    archive.readContents(*native, list);
     bool found = false;
     for (const auto& m : list) found = found || platform::equalsIgnoreCase(m.first, "config.ttt");
     if (!found) throw CommandError(args.positional[0] + ": holds no config.ttt member");
     MemoryStream stream;
-    archive.ExpandMemberToStream(*native, stream, "config.ttt");
+    archive.expandToStream(*native, stream, "config.ttt");
     const auto& b = stream.bytes();
     QByteArray text(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
     unscrambleConfig(text);

@@ -30,10 +30,10 @@ using search::ScanHooks;
 using search::SearchSettings;
 using search::SearchWord;
 
-QByteArray expandMember(TArchive& archive, const std::string& path, const std::string& name)
+QByteArray expandMember(Archive& archive, const std::string& path, const std::string& name)
 {
     MemoryStream stream;
-    archive.ExpandMemberToStream(path, stream, name);
+    archive.expandToStream(path, stream, name);
     const auto& b = stream.bytes();
     return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
 }
@@ -61,7 +61,7 @@ void printPages(PageSearch& search, const std::vector<std::size_t>& pages, bool 
         try {
             const std::vector<std::uint8_t> bytes = search.pageBytes(p);
             titles.push_back(search::pageTitle(search::PageBytes(bytes.data(), bytes.size())));
-        } catch (const EArchiveError& e) {
+        } catch (const ArchiveError& e) {
             ctx.err << "qlpub search: " << terminalName(search.memberList()[p]) << ": " << e.what() << "\n";
             titles.emplace_back();
         }
@@ -88,10 +88,10 @@ int runSearch(const Args& args, Context& ctx)
     const auto native = platform::resolve(book);
     if (!native || !platform::fileExists(*native)) throw CommandError(book + ": no such file");
 
-    TArchive archive;
-    archive.Key = args.key();
+    Archive archive;
+    archive.key = args.key();
     MemberList list;
-    archive.ReadArchiveContents(*native, list);
+    archive.readContents(*native, list);
     SearchSettings settings;
     settings.key = args.key();
     if (hasMember(list, "config.ttt")) {

@@ -1,6 +1,6 @@
 // Fuzz target: an archive is listed and its members expanded, as the viewer reads publications:
 // each listed member straight from memory (expandMemberAt), and the first member's name through
-// the bounded reading loop of ExpandMemberToStream on a file holding the same bytes. Damaged or
+// the bounded reading loop of expandToStream on a file holding the same bytes. Damaged or
 // hostile bytes must give an archive error, never a crash, a hang or unbounded memory.
 #include <cstddef>
 #include <cstdint>
@@ -30,23 +30,23 @@ int scratchFd() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ql::MemoryStream archiveBytes(std::vector<std::uint8_t>(data, data + size));
-    ql::TArchive archive;
-    archive.Key = 51736284;
+    ql::Archive archive;
+    archive.key = 51736284;
     ql::MemberList list;
     try {
-        archive.ReadStreamContents(archiveBytes, list);
-    } catch (const ql::EArchiveError&) {
+        archive.readStreamContents(archiveBytes, list);
+    } catch (const ql::ArchiveError&) {
         return 0;
     }
     for (const auto& [name, info] : list) {
         ql::MemoryStream dest;
         try {
             archive.expandMemberAt(archiveBytes, info, dest);
-        } catch (const ql::EArchiveError&) {
+        } catch (const ql::ArchiveError&) {
             continue;
         }
         // An LZH member that passed its checks expanded to no more than its header claims.
-        if (info.MethodCode == ql::kLzh && dest.size() > info.OriginalSize) __builtin_trap();
+        if (info.methodCode == ql::kLzh && dest.size() > info.originalSize) __builtin_trap();
     }
 
     if (list.empty()) return 0;
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     ql::MemoryStream dest;
     try {
-        archive.ExpandMemberToStream(path, dest, list.front().first);
-    } catch (const ql::EArchiveError&) {
+        archive.expandToStream(path, dest, list.front().first);
+    } catch (const ql::ArchiveError&) {
     }
     return 0;
 }

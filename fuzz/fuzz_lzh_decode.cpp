@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ql::CodingPipe pipe(source, dest, source.size());
         ql::lzhDecode(pipe, originalSize);
         pipe.finish();
-    } catch (const ql::EArchiveError&) {
+    } catch (const ql::ArchiveError&) {
         return 0;
     }
     if (dest.size() > originalSize) __builtin_trap(); // never more than the size it was told

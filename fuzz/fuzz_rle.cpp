@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pipe.finish();
         // Each coded pair (marker, count) gives at most 254 bytes.
         if (dest.size() > static_cast<std::int64_t>(size) * 127 + 1) __builtin_trap();
-    } catch (const ql::EArchiveError&) {
+    } catch (const ql::ArchiveError&) {
     }
 
     ql::MemoryStream plain(input);

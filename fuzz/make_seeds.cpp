@@ -72,13 +72,13 @@ int main(int argc, char** argv) {
         for (std::int32_t key : {0, 51736284}) {
             const fs::path path = dir / "archive" / ("seed" + std::to_string(count++) + ".htz");
             fs::remove(path);
-            ql::TArchive archive;
-            archive.Key = key;
+            ql::Archive archive;
+            archive.key = key;
             const char* names[] = {"config.ttt", "\\pub\\index.htm", "pub\\img\\empty.gif",
                                    "a.txt", "\\pub\\space.htm", "\\pub\\runs.bin"};
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 ql::MemoryStream source(bytesOf(texts[i]));
-                archive.CompressStreamMember(path.string(), source, method, names[i % 6]);
+                archive.compressStream(path.string(), source, method, names[i % 6]);
             }
         }
     }

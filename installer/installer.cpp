@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "archive/archive.h"
+#include "archive/format.h"
 #include "archive/stream.h"
 #include "authoring/project/compiler.h"
 #include "publication/lock_key.h"
@@ -29,41 +30,53 @@ namespace {
 
 using ql::setup::kBlockSize;
 
-// Member header size of the archive format: a member's bytes are this, its name, its stored data.
-constexpr qint64 kMemberHeaderSize = 25;
-
 struct Failure {
     QString text;
 };
+
+// An archive opened exclusively for reading with the publication key, and its members in archive
+// order. The file stays open for expanding members with archive.expandMemberAt.
+struct ListedArchive {
+    ql::Archive archive;
+    std::unique_ptr<ql::FileStream> file;
+    ql::MemberList members;
+};
+
+// Opens and lists the archive at `path`; throws the archive library's errors.
+ListedArchive openAndList(const QString& path)
+{
+    ListedArchive listed;
+    listed.archive.key = ql::kPublicationKey;
+    listed.file = std::make_unique<ql::FileStream>(path.toStdString(),
+                                                   ql::FileStream::Mode::ReadExclusive);
+    listed.archive.readStreamContents(*listed.file, listed.members);
+    return listed;
+}
 
 // Checks that an archive is a complete publication: it lists, its members fill the file exactly,
 // it holds "config.ttt", and every member expands with a good checksum.
 void checkPublication(const QString& path, const QString& label)
 {
     try {
-        ql::TArchive archive;
-        archive.Key = ql::kPublicationKey;
-        ql::FileStream file(path.toStdString(), ql::FileStream::Mode::ReadExclusive);
-        ql::MemberList members;
-        archive.ReadStreamContents(file, members);
+        auto [archive, file, members] = openAndList(path);
         if (members.empty())
             throw Failure{label + QStringLiteral(" is not a publication (no members can be read)")};
         qint64 end = 0;
         bool hasConfig = false;
         for (const auto& [name, info] : members) {
-            end = qMax(end, qint64(info.HeaderPosition) + kMemberHeaderSize + qint64(name.size())
-                                + qint64(info.CompressedSize));
+            end = qMax(end, qint64(info.headerPosition) + ql::format::kMemberHeaderSize
+                                + qint64(name.size()) + qint64(info.storedSize));
             hasConfig = hasConfig || name == "config.ttt";
         }
-        if (end != file.size())
+        if (end != file->size())
             throw Failure{label + QStringLiteral(" is damaged: its members end at byte %1 of %2")
                                       .arg(end)
-                                      .arg(file.size())};
+                                      .arg(file->size())};
         if (!hasConfig)
             throw Failure{label + QStringLiteral(" is not a publication (no config.ttt)")};
         for (const auto& [name, info] : members) {
             ql::MemoryStream expanded;
-            archive.expandMemberAt(file, info, expanded);
+            archive.expandMemberAt(*file, info, expanded);
         }
     } catch (const Failure&) {
         throw;
@@ -170,20 +183,16 @@ void stageViewer(const QString& setFolder, const QString& staging)
     const QString packed = set.filePath(ql::setup::kCompressedViewer);
     if (QFileInfo(packed).isFile()) {
         try {
-            ql::TArchive archive;
-            archive.Key = ql::kPublicationKey;
-            ql::FileStream in(packed.toStdString(), ql::FileStream::Mode::ReadExclusive);
-            ql::MemberList members;
-            archive.ReadStreamContents(in, members);
+            auto [archive, in, members] = openAndList(packed);
             const auto member = std::find_if(members.begin(), members.end(), [](const auto& m) {
                 return m.first == ql::setup::kViewerProgram.toStdString();
             });
-            if (member == members.end() || member->second.OriginalSize <= 0)
+            if (member == members.end() || member->second.originalSize <= 0)
                 throw Failure{packed + QStringLiteral(" is damaged: it holds no ")
                               + ql::setup::kViewerProgram};
             ql::FileStream out(target.toStdString(), ql::FileStream::Mode::Create);
-            archive.expandMemberAt(in, member->second, out);
-            if (out.size() != member->second.OriginalSize)
+            archive.expandMemberAt(*in, member->second, out);
+            if (out.size() != member->second.originalSize)
                 throw Failure{packed + QStringLiteral(" is damaged: the viewer is incomplete")};
         } catch (const Failure&) {
             throw;

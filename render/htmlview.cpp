@@ -27,10 +27,11 @@ namespace {
 
 constexpr qint64 kMaxDiskDocument = 64 * 1024 * 1024;
 constexpr qint64 kMaxShownPixels = 64LL * 1024 * 1024;
-// Documents longer than this (characters of markup) are made whole on a worker thread; their
-// leading part (kLeadingChars of the body) is shown first.
+// Documents longer than this (characters of markup) are made on a worker thread; their leading
+// part (kLeadingChars of the body, three times more while that does not fill the viewport, as when
+// the page opens with hidden menus) is shown first.
 constexpr qsizetype kBackgroundChars = 96 * 1024;
-constexpr qsizetype kLeadingChars = 24 * 1024;
+constexpr qsizetype kLeadingChars = 32 * 1024;
 
 // The picture drawn for an image that could not be loaded: a framed box with a red cross.
 QImage brokenPicture()
@@ -186,6 +187,7 @@ render::PageSettings HtmlView::Impl::pageSettings(bool print) const
     s.linkColor = pageLink.isValid() ? pageLink : defaults.hotSpotColor;
     s.print = print;
     s.viewportHeight = q->viewport()->height();
+    s.viewportWidth = q->viewport()->width();
     return s;
 }
 
@@ -264,19 +266,19 @@ void HtmlView::Impl::buildPage()
         layoutPage();
         return;
     }
-    // A big document: its leading part now, the whole page from a worker thread. What the leading
-    // part fetched is handed to the worker, so it asks the host (through this thread) only for
-    // the rest.
-    render::FetchedResources fetched;
-    page = std::make_unique<render::Page>(fetched.recordingHost(pageHost()), settings);
-    page->load(render::leadingPart(preparedHtml, kLeadingChars), currentName);
-    page->setHost(pageHost());
+    // A big document: the view shows nothing until the worker thread has made the page of its
+    // leading part, then that, then the whole page. The worker asks the host through this thread.
+    page.reset();
     painted.clear();
     layoutPage();
     busy(true);
     HtmlView* view = q;
-    loader = std::make_unique<render::PageLoader>(preparedHtml, currentName, settings, q->viewport()->width(),
-                                                  std::move(fetched), [view] {
+    // A big page needs the vertical scroll bar: lay it out for the width that leaves.
+    int width = q->viewport()->width();
+    if (!q->verticalScrollBar()->isVisible() && q->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
+        width -= q->verticalScrollBar()->sizeHint().width();
+    const render::PageLoader::Viewport viewport{std::max(1, width), q->viewport()->height(), kLeadingChars};
+    loader = std::make_unique<render::PageLoader>(preparedHtml, currentName, settings, viewport, [view] {
         QMetaObject::invokeMethod(view, [view] { view->d_->serveLoader(); }, Qt::QueuedConnection);
     });
 }
@@ -298,8 +300,25 @@ void HtmlView::Impl::serveLoader()
     if (!loader)
         return;
     loader->serve(pageHost());
+    if (std::unique_ptr<render::Page> leading = loader->takeLeadingPart())
+        showLeadingPart(std::move(leading));
     if (loader->finished())
         takeLoadedPage();
+}
+
+void HtmlView::Impl::showLeadingPart(std::unique_ptr<render::Page> leading)
+{
+    leading->setHost(pageHost());
+    page = std::move(leading);
+    pageFromWorker = true;
+    painted.clear();
+    layoutPage();
+    if (!pendingAnchor.isEmpty() && q->verticalScrollBar()->value() == anchorScrollValue) {
+        if (const std::optional<int> top = page->anchorTop(pendingAnchor)) {
+            q->verticalScrollBar()->setValue(*top);
+            anchorScrollValue = q->verticalScrollBar()->value();
+        }
+    }
 }
 
 void HtmlView::Impl::waitForWholePage()
@@ -372,12 +391,11 @@ void HtmlView::Impl::show(const QString& text, const QString& name, const QStrin
     if (anchor.isEmpty()) {
         q->verticalScrollBar()->setValue(0);
     } else if (loader) {
-        // Only the leading part is there: go to the anchor if it is in it, and again (or first)
-        // when the whole page arrives.
-        const std::optional<int> top = page->anchorTop(anchor);
-        q->verticalScrollBar()->setValue(top ? *top : 0);
+        // The page is being made: go to the anchor when the leading part shows (if it is in it)
+        // and again (or first) when the whole page arrives.
+        q->verticalScrollBar()->setValue(0);
         pendingAnchor = anchor;
-        anchorScrollValue = q->verticalScrollBar()->value();
+        anchorScrollValue = 0;
     } else if (!q->positionTo(anchor)) {
         q->verticalScrollBar()->setValue(0);
     }
@@ -585,9 +603,11 @@ void HtmlView::reload()
 
 bool HtmlView::positionTo(const QString& anchor)
 {
-    if (anchor.isEmpty() || !d_->page)
+    if (anchor.isEmpty())
         return false;
     d_->waitForWholePage();
+    if (!d_->page)
+        return false;
     d_->layoutPage();
     const std::optional<int> top = d_->page->anchorTop(anchor);
     if (!top)
@@ -728,6 +748,7 @@ void HtmlView::print(QPrinter* printer, int fromPage, int toPage)
     const int height = std::max(1, static_cast<int>(paper.height() / scale));
     render::PageSettings settings = d_->pageSettings(true);
     settings.viewportHeight = height;
+    settings.viewportWidth = width;
     render::Page page(d_->pageHost(), settings);
     page.load(d_->preparedHtml, d_->currentName);
     page.layout(width);

@@ -85,8 +85,8 @@ struct HtmlView::Impl {
     QString sourceText;   // the document as decoded (kept for re-layout)
     QString preparedHtml; // with links rewritten
     std::unique_ptr<render::Page> page; // the laid-out page (null before the first document)
-    // A big document first shows a page made of its leading part; meanwhile `loader` makes the
-    // whole page on a worker thread, and it replaces the leading part when it is finished.
+    // A big document is made by `loader` on a worker thread: first a page of its leading part
+    // (shown as soon as it comes), then the whole page, which replaces it.
     std::unique_ptr<render::PageLoader> loader;
     // Loaders of documents replaced before they were finished: cancelled, ending on their own.
     std::vector<std::unique_ptr<render::PageLoader>> retiredLoaders;
@@ -133,6 +133,7 @@ struct HtmlView::Impl {
     void waitForWholePage();
     void serveLoader();      // answers the loader's request; takes its page when it is finished
     void takeLoadedPage();   // shows the loader's finished page in place of the leading part
+    void showLeadingPart(std::unique_ptr<render::Page> leading);
     void dropLoader();       // the document is replaced: the loader's page will not be shown
     // Paints document area `area` of the page with `painter` (origin: the document's), from the
     // painted bands, painting the missing rows first.

@@ -916,7 +916,7 @@ void Page::del_clip()
 
 void Page::get_client_rect(litehtml::position& client) const
 {
-    client = litehtml::position(0, 0, std::max(layoutWidth_, 1), std::max(settings_.viewportHeight, 1));
+    client = litehtml::position(0, 0, mediaWidth(), std::max(settings_.viewportHeight, 1));
 }
 
 std::shared_ptr<litehtml::element> Page::create_element(const litehtml::tchar_t*, const litehtml::string_map&,
@@ -928,7 +928,7 @@ std::shared_ptr<litehtml::element> Page::create_element(const litehtml::tchar_t*
 void Page::get_media_features(litehtml::media_features& media) const
 {
     media.type = settings_.print ? litehtml::media_type_print : litehtml::media_type_screen;
-    media.width = std::max(layoutWidth_, 1);
+    media.width = mediaWidth();
     media.height = std::max(settings_.viewportHeight, 1);
     media.device_width = media.width;
     media.device_height = media.height;

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,9 @@ struct PageSettings {
     QColor linkColor = QColor(Qt::blue);
     bool print = false;                 // @media print instead of screen
     int viewportHeight = 600;           // for @media and percentages of the viewport
+    // The width the page will be laid out for (0: not known), so that the styles are computed for
+    // the right @media rules at once instead of again at the first layout.
+    int viewportWidth = 0;
 };
 
 struct PageHost {
@@ -158,6 +162,7 @@ private:
     QString name_;    // document name
     QString baseUrl_; // <base href>, else the document name
     int layoutWidth_ = -1;
+    int mediaWidth() const { return std::max(layoutWidth_ >= 0 ? layoutWidth_ : settings_.viewportWidth, 1); }
     QHash<QString, QImage> images_;        // by resolved name
     QHash<QString, QString> sourceNames_;  // source as written -> resolved name
     QHash<QString, QByteArray> inlinePictures_;

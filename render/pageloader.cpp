@@ -5,26 +5,6 @@
 
 namespace ql::render {
 
-PageHost FetchedResources::recordingHost(PageHost host)
-{
-    PageHost out;
-    out.fetchStyleSheet = [this, fetch = std::move(host.fetchStyleSheet)](const QString& name) -> std::optional<QByteArray> {
-        if (const auto it = styleSheets.constFind(name); it != styleSheets.constEnd())
-            return *it;
-        std::optional<QByteArray> data = fetch ? fetch(name) : std::nullopt;
-        styleSheets.insert(name, data);
-        return data;
-    };
-    out.fetchImage = [this, fetch = std::move(host.fetchImage)](const QString& name) -> QImage {
-        if (const auto it = images.constFind(name); it != images.constEnd())
-            return *it;
-        QImage image = fetch ? fetch(name) : QImage();
-        images.insert(name, image);
-        return image;
-    };
-    return out;
-}
-
 QString leadingPart(const QString& html, qsizetype bodyChars)
 {
     const qsizetype body = std::max<qsizetype>(0, html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive));
@@ -37,12 +17,12 @@ QString leadingPart(const QString& html, qsizetype bodyChars)
     return html.left(cut);
 }
 
-PageLoader::PageLoader(QString html, QString name, PageSettings settings, int width, FetchedResources fetched,
+PageLoader::PageLoader(QString html, QString name, PageSettings settings, Viewport viewport,
                        std::function<void()> notify)
-    : fetched_(std::move(fetched)), notify_(std::move(notify))
+    : notify_(std::move(notify))
 {
     worker_ = std::thread([this, html = std::move(html), name = std::move(name), settings = std::move(settings),
-                           width]() mutable { run(std::move(html), std::move(name), std::move(settings), width); });
+                           viewport]() mutable { run(std::move(html), std::move(name), std::move(settings), viewport); });
 }
 
 PageLoader::~PageLoader()
@@ -53,32 +33,71 @@ PageLoader::~PageLoader()
     // The page dies here, on the owner's thread, with the fonts it made.
 }
 
-void PageLoader::run(QString html, QString name, PageSettings settings, int width)
+bool PageLoader::cancelled() const
 {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+void PageLoader::makeLeadingPart(const QString& html, const QString& name, const PageSettings& settings,
+                                 Viewport viewport, const PageHost& host)
+{
+    for (qsizetype chars = viewport.leadingChars; chars > 0 && !cancelled(); chars *= 3) {
+        const QString part = leadingPart(html, chars);
+        if (part.size() * 2 >= html.size())
+            return; // the whole page is not much more work
+        auto page = std::make_unique<Page>(host, settings);
+        page->load(part, name);
+        page->layout(viewport.width);
+        if (page->height() < viewport.height)
+            continue; // hidden menus and the like: take more
+        page->setHost(PageHost());
+        {
+            std::lock_guard lock(mutex_);
+            leading_ = std::move(page);
+        }
+        if (notify_)
+            notify_();
+        return;
+    }
+}
+
+std::unique_ptr<Page> PageLoader::takeLeadingPart()
+{
+    std::lock_guard lock(mutex_);
+    return std::move(leading_);
+}
+
+void PageLoader::run(QString html, QString name, PageSettings settings, Viewport viewport)
+{
+    settings.viewportWidth = viewport.width;
     PageHost host;
     host.fetchStyleSheet = [this](const QString& sheet) -> std::optional<QByteArray> {
-        if (const auto it = fetched_.styleSheets.constFind(sheet); it != fetched_.styleSheets.constEnd())
+        if (const auto it = styleSheets_.constFind(sheet); it != styleSheets_.constEnd())
             return *it;
         Request request{Kind::StyleSheet, sheet, false, std::nullopt, QImage()};
         ask(request);
-        fetched_.styleSheets.insert(sheet, request.styleSheet);
+        styleSheets_.insert(sheet, request.styleSheet);
         return request.styleSheet;
     };
     host.fetchImage = [this](const QString& picture) -> QImage {
-        if (const auto it = fetched_.images.constFind(picture); it != fetched_.images.constEnd())
+        if (const auto it = images_.constFind(picture); it != images_.constEnd())
             return *it;
         Request request{Kind::Image, picture, false, std::nullopt, QImage()};
         ask(request);
-        fetched_.images.insert(picture, request.image);
+        images_.insert(picture, request.image);
         return request.image;
     };
     std::unique_ptr<Page> page;
     try {
-        page = std::make_unique<Page>(host, std::move(settings));
-        page->load(html, name);
-        page->layout(width);
-        // The page keeps no way back to this loader once it is handed over.
-        page->setHost(PageHost());
+        makeLeadingPart(html, name, settings, viewport, host);
+        if (!cancelled()) { // a replaced document's page is not made at all
+            page = std::make_unique<Page>(host, std::move(settings));
+            page->load(html, name);
+            page->layout(viewport.width);
+            // The page keeps no way back to this loader once it is handed over.
+            page->setHost(PageHost());
+        }
     } catch (const std::exception&) {
         page.reset(); // the owner keeps the page it shows
     }

@@ -1,8 +1,10 @@
 // Making a big page away from the GUI thread: PageLoader parses, styles and lays out a Page on a
-// thread of its own while the view stays responsive, and hands the finished page back.
+// thread of its own while the view stays responsive, and hands the finished page back. First it
+// makes a page of the document's leading part, just enough to fill the viewport, for the view to
+// show while the whole page is made.
 //
 // The host's fetch functions are never called on the worker thread. When the page needs a style
-// sheet or a picture that was not fetched ahead, the worker posts the request and waits; the
+// sheet or a picture that it has not fetched before, the worker posts the request and waits; the
 // thread that owns the loader (the GUI thread) answers it in serve() or wait(). A cancelled loader
 // answers every further request with "nothing" at once, so the worker ends without the host.
 #pragma once
@@ -21,28 +23,23 @@
 
 namespace ql::render {
 
-// Style sheets and pictures already fetched, by resolved name (a sheet that does not exist is kept
-// as std::nullopt, so it is not asked for again).
-struct FetchedResources {
-    QHash<QString, std::optional<QByteArray>> styleSheets;
-    QHash<QString, QImage> images;
-
-    // A host that answers from this store first and records what `host` fetched into it.
-    // The store must outlive the returned host.
-    PageHost recordingHost(PageHost host);
-};
-
 // The leading part of a big document's markup: the markup up to `bodyChars` characters after the
 // start of <body>, cut before a tag. A document no longer than that comes back whole.
 QString leadingPart(const QString& html, qsizetype bodyChars);
 
 class PageLoader {
 public:
+    // Where the page is shown: the width to lay out for, and the height that the leading part
+    // must fill. leadingChars 0 makes no leading part.
+    struct Viewport {
+        int width = 1;
+        int height = 1;
+        qsizetype leadingChars = 0;
+    };
     // `notify` is called on the worker thread whenever the owner has something to do: a request
-    // to answer (serve()) or a finished page to take (take()). It must only post work to the
-    // owner's thread, never call into the view.
-    PageLoader(QString html, QString name, PageSettings settings, int width, FetchedResources fetched,
-               std::function<void()> notify);
+    // to answer (serve()), a leading part (takeLeadingPart()) or a finished page (take()). It
+    // must only post work to the owner's thread, never call into the view.
+    PageLoader(QString html, QString name, PageSettings settings, Viewport viewport, std::function<void()> notify);
     // Cancels the work and waits for the worker thread to end.
     ~PageLoader();
     PageLoader(const PageLoader&) = delete;
@@ -57,6 +54,8 @@ public:
     // The finished page (laid out for the width given), or null when the loader was cancelled,
     // failed or was taken already. Only after finished().
     std::unique_ptr<Page> take();
+    // The page of the leading part, once (null when there is none yet, or none will come).
+    std::unique_ptr<Page> takeLeadingPart();
     // Stops serving the host: open and later requests get "nothing"; the result will be dropped.
     void cancel();
 
@@ -69,11 +68,19 @@ private:
         std::optional<QByteArray> styleSheet;
         QImage image;
     };
-    void run(QString html, QString name, PageSettings settings, int width);
+    void run(QString html, QString name, PageSettings settings, Viewport viewport);
+    // Makes the page of the smallest leading part (leadingChars, three times more each try) that
+    // fills the viewport; none when that would be half the document.
+    void makeLeadingPart(const QString& html, const QString& name, const PageSettings& settings, Viewport viewport,
+                         const PageHost& host);
+    bool cancelled() const;
     // Worker side: asks the owner and waits for the answer.
     void ask(Request& request);
 
-    FetchedResources fetched_; // worker's copy: consulted before asking
+    // Style sheets and pictures fetched already, by resolved name (the leading part's serve the
+    // whole page; a missing sheet is kept as std::nullopt).
+    QHash<QString, std::optional<QByteArray>> styleSheets_;
+    QHash<QString, QImage> images_;
     std::function<void()> notify_;
     mutable std::mutex mutex_;
     std::condition_variable answered_; // the owner answered, cancelled, or the worker finished
@@ -81,6 +88,7 @@ private:
     bool cancelled_ = false;
     bool finished_ = false;
     std::unique_ptr<Page> page_;
+    std::unique_ptr<Page> leading_;
     std::thread worker_;
 };
 

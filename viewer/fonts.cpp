@@ -42,14 +42,14 @@ bool FontInstaller::hasFontSignature(const QByteArray& bytes)
 FontInstaller::Result FontInstaller::install(MemberIndex& index, const std::string& memberName)
 {
     const QString target = targetPath(memberName);
-    if (target.isEmpty()) throw EFileError("Font member has no usable file name: " + memberName);
+    if (target.isEmpty()) throw FileError("Font member has no usable file name: " + memberName);
     if (QFileInfo::exists(target)) return Result::AlreadyPresent;
 
     // Sizes are checked on the listing, before anything is expanded: the larger of the original
     // and the stored size bounds what the expansion can produce.
-    const TMemberInfo* info = index.info(memberName);
-    if (!info) throw EArchiveError("No member named " + memberName);
-    const std::int64_t size = std::max<std::int64_t>(info->OriginalSize, info->CompressedSize);
+    const MemberInfo* info = index.info(memberName);
+    if (!info) throw ArchiveError("No member named " + memberName);
+    const std::int64_t size = std::max<std::int64_t>(info->originalSize, info->storedSize);
     if (size > kMaxFontBytes || publicationBytes_ + size > kMaxFontBytesPerPublication) return Result::TooLarge;
     publicationBytes_ += size;
     MemoryStream expanded;
@@ -59,10 +59,10 @@ FontInstaller::Result FontInstaller::install(MemberIndex& index, const std::stri
     if (!hasFontSignature(bytes)) return Result::NotAFont;
     if (!registrar_(bytes)) return Result::RegistrationFailed;
 
-    if (!QDir().mkpath(folder_)) throw EFileError("Cannot create the font folder " + folder_.toStdString());
+    if (!QDir().mkpath(folder_)) throw FileError("Cannot create the font folder " + folder_.toStdString());
     const std::string native = QFile::encodeName(target).toStdString();
     if (!platform::writeFileAtomically(native, bytes.constData(), static_cast<std::size_t>(bytes.size())))
-        throw EFileError("Cannot write " + native + ": " + platform::errorText(errno));
+        throw FileError("Cannot write " + native + ": " + platform::errorText(errno));
     return Result::Installed;
 }
 

@@ -43,7 +43,7 @@ public:
     // Starts the allowance of a new publication (kMaxFontBytesPerPublication).
     void startPublication() { publicationBytes_ = 0; }
 
-    // Installs one member. Errors of the expansion (EArchiveError, also for a folder that cannot
+    // Installs one member. Errors of the expansion (ArchiveError, also for a folder that cannot
     // be created or a file that cannot be written) propagate.
     Result install(MemberIndex& index, const std::string& memberName);
 

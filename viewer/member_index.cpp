@@ -60,10 +60,10 @@ void MemberIndex::open(const std::string& nativePath)
 void MemberIndex::relist(FileStream& file)
 {
     struct stat st {};
-    if (::fstat(file.fd(), &st) != 0) throw EFileError("Cannot read the state of " + path_);
+    if (::fstat(file.fd(), &st) != 0) throw FileError("Cannot read the state of " + path_);
     MemberList list;
     file.seek(0);
-    archive_.ReadStreamContents(file, list);
+    archive_.readStreamContents(file, list);
     listing_ = std::move(list);
     served_.clear();
     byName_.clear();
@@ -84,9 +84,9 @@ void MemberIndex::relist(FileStream& file)
 
 FileStream& MemberIndex::current()
 {
-    if (path_.empty() || !file_) throw EFileError("No publication is open");
+    if (path_.empty() || !file_) throw FileError("No publication is open");
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) throw EFileError("Cannot open " + path_ + ": the file is gone");
+    if (::stat(path_.c_str(), &st) != 0) throw FileError("Cannot open " + path_ + ": the file is gone");
     const Stamp s = stampOf(st);
     if (s.dev != fileDev_ || s.ino != fileIno_ || s.size != fileSize_ || s.mtimeNs != fileMtimeNs_) {
         FileStream listed(path_, FileStream::Mode::ReadExclusive);
@@ -103,7 +103,7 @@ std::string MemberIndex::memberForName(const QString& requested) const
     return it == byFilePart_.end() ? std::string() : listing_[it->second].first;
 }
 
-const TMemberInfo* MemberIndex::info(const std::string& memberName) const
+const MemberInfo* MemberIndex::info(const std::string& memberName) const
 {
     const auto it = byName_.find(memberName);
     return it == byName_.end() ? nullptr : &listing_[it->second].second;
@@ -112,20 +112,20 @@ const TMemberInfo* MemberIndex::info(const std::string& memberName) const
 void MemberIndex::expand(const std::string& memberName, Stream& dest)
 {
     FileStream& file = current();
-    const TMemberInfo* member = info(memberName);
-    if (!member) throw EArchiveError("Member not found in " + path_ + ": " + memberName);
-    if (member->OriginalSize < 0 || member->OriginalSize > kMaxMemberInMemory)
-        throw EInvalidHeader("Member too large to expand: " + memberName);
+    const MemberInfo* member = info(memberName);
+    if (!member) throw ArchiveError("Member not found in " + path_ + ": " + memberName);
+    if (member->originalSize < 0 || member->originalSize > kMaxMemberInMemory)
+        throw InvalidHeader("Member too large to expand: " + memberName);
     archive_.expandMemberAt(file, *member, dest);
 }
 
 std::string MemberIndex::expandToFolder(const std::string& memberName, const std::string& folder)
 {
     const std::string bare = safeBareName(memberName);
-    if (bare.empty()) throw EFileError("Member has no usable file name: " + memberName);
+    if (bare.empty()) throw FileError("Member has no usable file name: " + memberName);
     FileStream& file = current();
-    const TMemberInfo* member = info(memberName);
-    if (!member) throw EArchiveError("Member not found in " + path_ + ": " + memberName);
+    const MemberInfo* member = info(memberName);
+    if (!member) throw ArchiveError("Member not found in " + path_ + ": " + memberName);
     std::string target = folder;
     if (target.empty() || target.back() != '/') target += '/';
     target += bare;

@@ -30,9 +30,9 @@ inline constexpr std::int64_t kMaxMemberInMemory = 256LL * 1024 * 1024;
 
 class MemberIndex {
 public:
-    MemberIndex() { archive_.Key = kPublicationKey; }
+    MemberIndex() { archive_.key = kPublicationKey; }
 
-    // Lists the archive at nativePath. Throws EArchiveError (EFileError when it cannot be read).
+    // Lists the archive at nativePath. Throws ArchiveError (FileError when it cannot be read).
     void open(const std::string& nativePath);
     void clear();
 
@@ -49,14 +49,14 @@ public:
 
     // The listing entry of a member by its exact stored name (any member, also config.ttt), or
     // nullptr.
-    const TMemberInfo* info(const std::string& memberName) const;
+    const MemberInfo* info(const std::string& memberName) const;
 
     // Expands the member named exactly `memberName` into dest at dest's current position.
-    // Throws EArchiveError when the member is missing or damaged or the file cannot be read.
+    // Throws ArchiveError when the member is missing or damaged or the file cannot be read.
     void expand(const std::string& memberName, Stream& dest);
 
     // Expands the member into folder (native, no trailing slash needed) under its bare name;
-    // returns the written path. Throws EArchiveError; a partly written file is removed.
+    // returns the written path. Throws ArchiveError; a partly written file is removed.
     std::string expandToFolder(const std::string& memberName, const std::string& folder);
 
 private:
@@ -73,7 +73,7 @@ private:
     std::vector<std::string> served_;
     std::unordered_map<std::string, std::size_t> byName_;      // exact name -> listing index
     std::unordered_map<std::string, std::size_t> byFilePart_;  // served file-name part -> listing index (first)
-    TArchive archive_;
+    Archive archive_;
 };
 
 } // namespace ql::viewer

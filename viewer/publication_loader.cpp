@@ -47,10 +47,10 @@ LoadedPublication loadPublication(MemberIndex& index, const std::string& nativeP
         // The first member of each special name counts, as for every other lookup.
         if (index.info("index.ttt")) p.index = expandToBytes(index, "index.ttt");
         if (index.info("indexPal.ttt")) p.keywords = readKeywordList(expandToBytes(index, "indexPal.ttt"));
-        if (!index.info("config.ttt")) throw EArchiveError("The publication has no config.ttt member");
+        if (!index.info("config.ttt")) throw ArchiveError("The publication has no config.ttt member");
         const OptionLines lines = readConfigLines(expandToBytes(index, "config.ttt"));
         p.options = readViewerOptions(lines, !p.index.isEmpty());
-    } catch (const EArchiveError&) {
+    } catch (const ArchiveError&) {
         index.clear();
         throw;
     }

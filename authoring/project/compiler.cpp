@@ -51,7 +51,7 @@ struct JobResult {
     QString error;
 };
 
-JobResult runJob(const Job& job, const TArchive& archive, const KeywordIndex* index) {
+JobResult runJob(const Job& job, const Archive& archive, const KeywordIndex* index) {
     JobResult r;
     const std::string native = platform::nativePath(job.path).toStdString();
     if (native.empty() || !platform::fileExists(native)) {
@@ -97,7 +97,7 @@ JobResult runJob(const Job& job, const TArchive& archive, const KeywordIndex* in
 // taken hold more than kMaxBuffered bytes, so memory stays bounded.
 class JobRunner {
 public:
-    JobRunner(const std::vector<Job>& jobs, const TArchive& archive, const KeywordIndex* index,
+    JobRunner(const std::vector<Job>& jobs, const Archive& archive, const KeywordIndex* index,
               int threads)
         : jobs_(jobs), archive_(archive), index_(index), results_(jobs.size()),
           ready_(jobs.size(), false), window_(static_cast<std::size_t>(threads) * 128) {
@@ -161,7 +161,7 @@ private:
     }
 
     const std::vector<Job>& jobs_;
-    const TArchive& archive_;
+    const Archive& archive_;
     const KeywordIndex* index_;
     std::vector<std::optional<JobResult>> results_;
     std::vector<bool> ready_;
@@ -176,7 +176,7 @@ private:
     std::vector<std::thread> workers_;
 };
 
-EncodedMember encodeBytes(const TArchive& archive, const QByteArray& bytes, const char* name) {
+EncodedMember encodeBytes(const Archive& archive, const QByteArray& bytes, const char* name) {
     MemoryStream s(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     return archive.encodeMember(s, kLzh, name);
 }
@@ -223,8 +223,8 @@ CompileResult compile(const Project& project, const QString& archivePath,
     const PublicationOptions& opts = project.options;
     const std::string archiveNative = platform::nativePath(archivePath).toStdString();
 
-    TArchive archive;
-    archive.Key = settings.key;
+    Archive archive;
+    archive.key = settings.key;
 
     // A tree without a single file (a file filter that admits nothing) would give a publication
     // with no pages and an empty home page: refuse it, naming the filter.
@@ -244,7 +244,7 @@ CompileResult compile(const Project& project, const QString& archivePath,
     // 1. The options member; the archive comes into being with it.
     std::unique_ptr<ArchiveAppender> out;
     try {
-        if (archiveNative.empty()) throw EFileError("Cannot create " + archivePath.toStdString() + ": no such drive");
+        if (archiveNative.empty()) throw FileError("Cannot create " + archivePath.toStdString() + ": no such drive");
         OptionLines lines = writeOptions(opts, project.homeValue());
         lines.insert(lines.size() - 1, "[COMPRESSION]");
         lines.insert(lines.size() - 1, QByteArray::number(settings.mode));

@@ -159,15 +159,15 @@ bool SetupBuilder::compressProgram(const QString& source, const QString& targetF
     if (!QFileInfo(source).isFile())
         return false;
     try {
-        ql::TArchive archive;
-        archive.Key = ql::kPublicationKey;
-        archive.MakeDirectories = false;
-        archive.ExceptionOnFileError = true;
+        ql::Archive archive;
+        archive.key = ql::kPublicationKey;
+        archive.makeDirectories = false;
+        archive.throwOnFileError = true;
         // The member is stored under the program's bare name.
         archive.setTargetPath(QFileInfo(source).absolutePath().toStdString());
         std::string file = source.toStdString();
-        archive.CompressOneFile(QDir(targetFolder).filePath(kCompressedViewer).toStdString(), file,
-                                ql::kLzh);
+        archive.compressFile(QDir(targetFolder).filePath(kCompressedViewer).toStdString(), file,
+                             ql::kLzh);
         return true;
     } catch (const std::exception&) {
         return false;

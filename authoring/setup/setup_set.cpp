@@ -117,10 +117,10 @@ SetupValues readSetupValues(const QString& nativeArchive)
 {
     SetupValues values;
     try {
-        ql::TArchive archive;
-        archive.Key = ql::kPublicationKey;
+        ql::Archive archive;
+        archive.key = ql::kPublicationKey;
         ql::MemoryStream config;
-        archive.ExpandMemberToStream(nativeArchive.toStdString(), config, "config.ttt");
+        archive.expandToStream(nativeArchive.toStdString(), config, "config.ttt");
         QByteArray text(reinterpret_cast<const char*>(config.bytes().data()),
                         qsizetype(config.bytes().size()));
         ql::unscrambleConfig(text);

@@ -48,37 +48,37 @@ TEST(Container, RoundTripEveryMethodAndKind) {
             for (const Kind& k : kinds) {
                 SCOPED_TRACE(std::string(k.label) + " code " + std::to_string(code) + " key " + std::to_string(key));
                 TempDir t;
-                TArchive a;
-                a.Key = key;
+                Archive a;
+                a.key = key;
                 addMember(a, t / "a.htz", k.data, code, "m");
                 MemberList list;
-                a.ReadArchiveContents(t / "a.htz", list);
+                a.readContents(t / "a.htz", list);
                 ASSERT_EQ(list.size(), 1u);
-                const TMemberInfo& info = list[0].second;
-                EXPECT_EQ(info.OriginalSize, static_cast<std::int32_t>(k.data.size()));
-                EXPECT_EQ(info.HeaderPosition, 21u);
-                EXPECT_EQ(info.Locked, key > 0);
-                EXPECT_EQ(info.FileDate, 0u);
-                EXPECT_EQ(info.Attributes, 0u);
+                const MemberInfo& info = list[0].second;
+                EXPECT_EQ(info.originalSize, static_cast<std::int32_t>(k.data.size()));
+                EXPECT_EQ(info.headerPosition, 21u);
+                EXPECT_EQ(info.locked, key > 0);
+                EXPECT_EQ(info.fileDate, 0u);
+                EXPECT_EQ(info.attributes, 0u);
                 const bool coded = (code == 2 && k.lzhPays) || (code == 1 && k.rlePays);
                 if (coded) {
-                    EXPECT_EQ(info.MethodCode, code);
-                    EXPECT_LT(info.CompressedSize, info.OriginalSize);
-                    EXPECT_EQ(info.Checksum, byteSum(k.data) + static_cast<std::uint32_t>(key));
+                    EXPECT_EQ(info.methodCode, code);
+                    EXPECT_LT(info.storedSize, info.originalSize);
+                    EXPECT_EQ(info.checksum, byteSum(k.data) + static_cast<std::uint32_t>(key));
                 }
                 if ((code == 2 && k.lzhRaw) || (code == 1 && k.rleRaw)) {
                     // Coding did not pay: stored raw, no sum and no key.
-                    EXPECT_EQ(info.MethodCode, 0);
-                    EXPECT_EQ(info.CompressedSize, info.OriginalSize);
-                    EXPECT_EQ(info.Checksum, 0u);
+                    EXPECT_EQ(info.methodCode, 0);
+                    EXPECT_EQ(info.storedSize, info.originalSize);
+                    EXPECT_EQ(info.checksum, 0u);
                 }
                 if (k.data.empty()) {
-                    EXPECT_EQ(info.CompressedSize, 0);
-                    EXPECT_EQ(info.Checksum, static_cast<std::uint32_t>(key));
-                    EXPECT_EQ(a.LastRatio(), 100);
+                    EXPECT_EQ(info.storedSize, 0);
+                    EXPECT_EQ(info.checksum, static_cast<std::uint32_t>(key));
+                    EXPECT_EQ(a.lastRatio(), 100);
                 }
                 // The file ends exactly at the end of the member (cut after a raw rewrite).
-                EXPECT_EQ(readFile(t / "a.htz").size(), 21u + 25u + 1u + static_cast<std::size_t>(info.CompressedSize));
+                EXPECT_EQ(readFile(t / "a.htz").size(), 21u + 25u + 1u + static_cast<std::size_t>(info.storedSize));
                 EXPECT_EQ(expand(a, t / "a.htz", "M"), k.data);
             }
         }
@@ -87,7 +87,7 @@ TEST(Container, RoundTripEveryMethodAndKind) {
 
 TEST(Container, HeaderBytesAndTotal) {
     TempDir t;
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     addMember(a, t / "a.htz", textBytes(1000), 2, "config.ttt");
     addMember(a, t / "a.htz", textBytes(300), 0, "\\pub\\page.htm");
     const Bytes f = readFile(t / "a.htz");
@@ -99,9 +99,9 @@ TEST(Container, HeaderBytesAndTotal) {
     EXPECT_EQ(get32(f, 17), 1u);
     // The second member's header: name length, sizes, code 0 with checksum = key.
     MemberList list;
-    a.ReadArchiveContents(t / "a.htz", list);
+    a.readContents(t / "a.htz", list);
     ASSERT_EQ(list.size(), 2u);
-    const std::size_t at = list[1].second.HeaderPosition;
+    const std::size_t at = list[1].second.headerPosition;
     EXPECT_EQ(f[at], 13);
     EXPECT_EQ(get32(f, at + 8), 300u);
     EXPECT_EQ(get32(f, at + 12), 300u);
@@ -127,15 +127,15 @@ TEST(Container, KeyRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.writeKey) + "/" + std::to_string(c.readKey) + " code " + std::to_string(c.code));
         TempDir t;
-        TArchive w;
-        w.Key = c.writeKey;
+        Archive w;
+        w.key = c.writeKey;
         addMember(w, t / "a.htz", textBytes(5000), c.code, "p");
-        TArchive r;
-        r.Key = c.readKey;
+        Archive r;
+        r.key = c.readKey;
         std::string got = "ok";
         try {
             EXPECT_EQ(expand(r, t / "a.htz", "p"), textBytes(5000));
-        } catch (const EArchiveError& e) {
+        } catch (const ArchiveError& e) {
             got = e.what();
         }
         EXPECT_EQ(got, c.expect);
@@ -145,24 +145,24 @@ TEST(Container, KeyRules) {
 TEST(Container, CorruptedCodedByteIsABadChecksum) {
     for (std::int32_t key : {0, kKey}) {
         TempDir t;
-        TArchive a;
-        a.Key = key;
+        Archive a;
+        a.key = key;
         addMember(a, t / "a.htz", textBytes(5000), 2, "p");
         Bytes f = readFile(t / "a.htz");
         f[f.size() - 20] ^= 0x5A;
         writeFile(t / "a.htz", f);
         // Unlocked: a bad checksum. Locked: indistinguishable from a wrong key.
         if (key == 0)
-            EXPECT_EQ(messageOf<EBadChecksum>([&] { expand(a, t / "a.htz", "p"); }),
+            EXPECT_EQ(messageOf<BadChecksum>([&] { expand(a, t / "a.htz", "p"); }),
                       "Bad checksum during expansion -- data may be invalid");
         else
-            EXPECT_THROW(expand(a, t / "a.htz", "p"), EArchiveError);
+            EXPECT_THROW(expand(a, t / "a.htz", "p"), ArchiveError);
     }
 }
 
 TEST(Container, LookupIgnoresCaseAndExpandsEveryMatch) {
     TempDir t;
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     addMember(a, t / "a.htz", bytesOf("first"), 2, "Page.htm");
     addMember(a, t / "a.htz", bytesOf("other"), 2, "x.htm");
     addMember(a, t / "a.htz", bytesOf("second"), 0, "PAGE.HTM");
@@ -172,12 +172,12 @@ TEST(Container, LookupIgnoresCaseAndExpandsEveryMatch) {
 
 TEST(Container, ExpandOverwritesAtPositionWithoutEmptying) {
     TempDir t;
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     const Bytes member = textBytes(400);
     addMember(a, t / "a.htz", member, 2, "p");
     MemoryStream dest(Bytes(1000, 0xEE));
     dest.seek(0);
-    a.ExpandMemberToStream(t / "a.htz", dest, "p");
+    a.expandToStream(t / "a.htz", dest, "p");
     EXPECT_EQ(dest.size(), 1000);
     EXPECT_EQ(dest.position(), 400);
     EXPECT_TRUE(std::equal(member.begin(), member.end(), dest.bytes().begin()));
@@ -190,14 +190,14 @@ TEST(Container, TotalBoundsTheReadingLoopButNotTheListing) {
     b.member("a", bytesOf("hello"), 5).member("b", {}, 0).member("a", bytesOf("again"), 5);
     TempDir t;
     writeFile(t / "a.htz", b.b);
-    TArchive a;
+    Archive a;
     MemberList list;
-    a.ReadArchiveContents(t / "a.htz", list);
+    a.readContents(t / "a.htz", list);
     EXPECT_EQ(list.size(), 3u);
     EXPECT_EQ(expand(a, t / "a.htz", "a"), bytesOf("hello"));
     std::vector<std::string> all;
     a.setTargetPath(t.path);
-    a.ExpandFileList(t / "a.htz", nullptr);
+    a.expandFiles(t / "a.htz", nullptr);
     struct stat st;
     EXPECT_NE(::stat((t / "b").c_str(), &st), 0);
 }
@@ -217,10 +217,10 @@ TEST(Container, HeaderValidation) {
         SCOPED_TRACE(c.label);
         TempDir t;
         writeFile(t / "a.htz", c.bytes);
-        TArchive a;
-        auto message = [&](const std::function<void()>& f) { return messageOf<EArchiveError>(f); };
+        Archive a;
+        auto message = [&](const std::function<void()>& f) { return messageOf<ArchiveError>(f); };
         EXPECT_EQ(message([&] { expand(a, t / "a.htz", "a"); }), c.message);
-        EXPECT_EQ(message([&] { MemberList l; a.ReadArchiveContents(t / "a.htz", l); }), c.message);
+        EXPECT_EQ(message([&] { MemberList l; a.readContents(t / "a.htz", l); }), c.message);
         // Raised before anything is written.
         EXPECT_EQ(message([&] { addMember(a, t / "a.htz", bytesOf("y"), 0, "b"); }), c.message);
         EXPECT_EQ(readFile(t / "a.htz"), c.bytes);
@@ -230,10 +230,10 @@ TEST(Container, HeaderValidation) {
 TEST(Container, UnknownIdAcceptedThroughRecognizeWhenADecoderIsAssigned) {
     TempDir t;
     writeFile(t / "a.htz", ArchiveBuilder(5, "ABC").member("a", bytesOf("hello"), 5).b);
-    TArchive a;
-    a.OnExpand = [](Stream&, Stream&, std::int32_t, std::int32_t, const std::string&, std::uint32_t&) {};
+    Archive a;
+    a.customExpand = [](Stream&, Stream&, std::int32_t, std::int32_t, const std::string&, std::uint32_t&) {};
     std::string asked;
-    a.OnRecognize = [&](const std::string& id, bool& ok) { asked = id; ok = true; };
+    a.recognizeMethod = [&](const std::string& id, bool& ok) { asked = id; ok = true; };
     EXPECT_EQ(expand(a, t / "a.htz", "a"), bytesOf("hello")); // the member's own code 0 decides
     EXPECT_EQ(asked, "ABC");
 }
@@ -241,27 +241,27 @@ TEST(Container, UnknownIdAcceptedThroughRecognizeWhenADecoderIsAssigned) {
 TEST(Container, ShortFilesCountAsEmptyArchives) {
     TempDir t;
     writeFile(t / "a.htz", bytesOf("not an archive"));  // 14 bytes
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     MemberList list;
-    a.ReadArchiveContents(t / "a.htz", list);
+    a.readContents(t / "a.htz", list);
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(expand(a, t / "a.htz", "x").empty());
     addMember(a, t / "a.htz", bytesOf("data"), 0, "x");
-    a.ReadArchiveContents(t / "a.htz", list);
+    a.readContents(t / "a.htz", list);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].second.HeaderPosition, 21u);
+    EXPECT_EQ(list[0].second.headerPosition, 21u);
     EXPECT_EQ(expand(a, t / "a.htz", "x"), bytesOf("data"));
 
     // 45 bytes: too short to hold a member, nothing is listed even with a valid header.
     MemoryStream s(ArchiveBuilder(0).member("", {}, 0).b);
     s.bytes().resize(45);
     MemberList none;
-    a.ReadStreamContents(s, none);
+    a.readStreamContents(s, none);
     EXPECT_TRUE(none.empty());
 }
 
 TEST(Container, TargetPathGetsATrailingBackslash) {
-    TArchive a;
+    Archive a;
     struct Case { const char* in; const char* out; };
     const Case cases[] = {
         {"", ""}, {"z:\\pub", "z:\\pub\\"}, {"z:\\pub\\", "z:\\pub\\"}, {"c:", "c:\\"},
@@ -269,26 +269,26 @@ TEST(Container, TargetPathGetsATrailingBackslash) {
     };
     for (const Case& c : cases) {
         a.setTargetPath(c.in);
-        EXPECT_EQ(a.TargetPath(), c.out) << c.in;
+        EXPECT_EQ(a.targetPath(), c.out) << c.in;
     }
 }
 
 TEST(Container, DriveFormArchiveNamesResolveIgnoringCase) {
     TempDir t;
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     addMember(a, t / "Book.HTZ", bytesOf("data"), 2, "x");
     const std::string driveForm = "z:" + t.path + "\\book.htz";
     std::string dos = driveForm;
     for (auto& c : dos) if (c == '/') c = '\\';
     EXPECT_EQ(expand(a, dos, "x"), bytesOf("data"));
-    EXPECT_THROW(expand(a, "c:\\book.htz", "x"), EFileError);
+    EXPECT_THROW(expand(a, "c:\\book.htz", "x"), FileError);
 }
 
 TEST(Container, CustomCoderThroughEvents) {
     TempDir t;
-    TArchive a;
+    Archive a;
     // A toy coder: every byte + 1; reports the sum of the original bytes and renames the method.
-    a.OnCompress = [](Stream& dest, Stream& source, std::string& id, std::int32_t& size, std::uint32_t& sum) {
+    a.customCompress = [](Stream& dest, Stream& source, std::string& id, std::int32_t& size, std::uint32_t& sum) {
         std::uint8_t b;
         size = 0;
         while (source.read(&b, 1) == 1) {
@@ -299,8 +299,8 @@ TEST(Container, CustomCoderThroughEvents) {
         }
         id = "XOR";
     };
-    a.OnExpand = [](Stream& dest, Stream& source, std::int32_t storedSize, std::int32_t, const std::string& id,
-                    std::uint32_t& sum) {
+    a.customExpand = [](Stream& dest, Stream& source, std::int32_t storedSize, std::int32_t, const std::string& id,
+                        std::uint32_t& sum) {
         EXPECT_EQ(id, "XOR");
         for (std::int32_t i = 0; i < storedSize; ++i) {
             std::uint8_t b;
@@ -310,7 +310,7 @@ TEST(Container, CustomCoderThroughEvents) {
             dest.write(&b, 1);
         }
     };
-    a.OnRecognize = [](const std::string& id, bool& ok) { ok = id == "XOR"; };
+    a.recognizeMethod = [](const std::string& id, bool& ok) { ok = id == "XOR"; };
     addMember(a, t / "a.htz", bytesOf("custom data"), 3, "c");
     const Bytes f = readFile(t / "a.htz");
     EXPECT_EQ(std::string(f.begin() + 5, f.begin() + 8), "XOR");
@@ -319,21 +319,21 @@ TEST(Container, CustomCoderThroughEvents) {
 
 TEST(Container, ProgressReportsAndCanStop) {
     TempDir t;
-    TArchive a;
+    Archive a;
     std::vector<std::int32_t> seen;
-    a.OnShowProgress = [&](std::int32_t& p) { seen.push_back(p); };
+    a.reportProgress = [&](std::int32_t& p) { seen.push_back(p); };
     addMember(a, t / "a.htz", textBytes(40000), 2, "p");
     ASSERT_EQ(seen.size(), 5u); // one call per 8192-byte chunk
     EXPECT_EQ(seen.front(), 20);
     EXPECT_EQ(seen.back(), 100);
 
     // Stopping after the first chunk records a consistent, shorter member.
-    a.OnShowProgress = [](std::int32_t& p) { if (p > 20) p = -1; };
+    a.reportProgress = [](std::int32_t& p) { if (p > 20) p = -1; };
     addMember(a, t / "b.htz", textBytes(40000), 2, "p");
     MemberList list;
-    a.ReadArchiveContents(t / "b.htz", list);
+    a.readContents(t / "b.htz", list);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].second.OriginalSize, 8192);
+    EXPECT_EQ(list[0].second.originalSize, 8192);
     const Bytes got = expand(a, t / "b.htz", "p");
     const Bytes all = textBytes(40000);
     EXPECT_EQ(got, Bytes(all.begin(), all.begin() + 8192));
@@ -343,21 +343,21 @@ TEST(Container, ProgressReportsAndCanStop) {
 TEST(Container, WriteFailureIsInsufficientDiskSpace) {
     struct stat st;
     if (::stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
-    TArchive a;
-    EXPECT_EQ(messageOf<EInsufficientDiskSpace>([&] { addMember(a, "/dev/full", textBytes(100), 2, "x"); }),
+    Archive a;
+    EXPECT_EQ(messageOf<InsufficientDiskSpace>([&] { addMember(a, "/dev/full", textBytes(100), 2, "x"); }),
               "Disk protected or full during compression");
 }
 
 TEST(Container, ExclusiveAccessWhileAnOperationHoldsTheArchive) {
     TempDir t;
-    TArchive a;
+    Archive a;
     addMember(a, t / "a.htz", bytesOf("x"), 0, "x");
     FileStream held(t / "a.htz", FileStream::Mode::ReadExclusive);
-    EXPECT_THROW(addMember(a, t / "a.htz", bytesOf("y"), 0, "y"), EFileError);
-    EXPECT_THROW(expand(a, t / "a.htz", "x"), EFileError);
+    EXPECT_THROW(addMember(a, t / "a.htz", bytesOf("y"), 0, "y"), FileError);
+    EXPECT_THROW(expand(a, t / "a.htz", "x"), FileError);
     // Creating over a held file must not truncate it before failing.
     const auto before = readFile(t / "a.htz");
-    EXPECT_THROW(FileStream(t / "a.htz", FileStream::Mode::Create), EFileError);
+    EXPECT_THROW(FileStream(t / "a.htz", FileStream::Mode::Create), FileError);
     EXPECT_EQ(readFile(t / "a.htz"), before);
     held.close();
     EXPECT_EQ(expand(a, t / "a.htz", "x"), bytesOf("x"));
@@ -365,10 +365,10 @@ TEST(Container, ExclusiveAccessWhileAnOperationHoldsTheArchive) {
 
 TEST(Container, RejectsMethodCodesAboveThreeWhenWriting) {
     TempDir t;
-    TArchive a;
-    EXPECT_THROW(addMember(a, t / "a.htz", bytesOf("x"), 4, "x"), EUnrecognizedCompressionMethod);
+    Archive a;
+    EXPECT_THROW(addMember(a, t / "a.htz", bytesOf("x"), 4, "x"), UnrecognizedMethod);
     MemoryStream src(bytesOf("x"));
-    EXPECT_THROW(a.encodeMember(src, 7, "x"), EUnrecognizedCompressionMethod);
+    EXPECT_THROW(a.encodeMember(src, 7, "x"), UnrecognizedMethod);
 }
 
 // --- Building blocks ---
@@ -383,7 +383,7 @@ TEST(Building, AppenderMatchesRepeatedSingleAppends) {
         for (int code : {0, 1, 2}) {
             SCOPED_TRACE("code " + std::to_string(code) + (existing ? " existing" : " new"));
             TempDir t;
-            TArchive a = publicationArchive();
+            Archive a = publicationArchive();
             if (existing) {
                 addMember(a, t / "one.htz", bytesOf("old"), 0, "old");
                 addMember(a, t / "many.htz", bytesOf("old"), 0, "old");
@@ -413,25 +413,25 @@ TEST(Building, AppenderMatchesRepeatedSingleAppends) {
 
 TEST(Building, ExpandMemberAtServesByOffset) {
     TempDir t;
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     addMember(a, t / "a.htz", textBytes(3000), 2, "a");
     addMember(a, t / "a.htz", textBytes(100), 0, "b");
     addMember(a, t / "a.htz", textBytes(7000), 1, "c");
     FileStream f(t / "a.htz", FileStream::Mode::ReadShared);
     MemberList list;
-    a.ReadStreamContents(f, list);
+    a.readStreamContents(f, list);
     ASSERT_EQ(list.size(), 3u);
     for (int round = 0; round < 2; ++round) {
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             MemoryStream out;
             a.expandMemberAt(f, it->second, out);
-            EXPECT_EQ(out.bytes(), textBytes(static_cast<std::size_t>(it->second.OriginalSize))) << it->first;
+            EXPECT_EQ(out.bytes(), textBytes(static_cast<std::size_t>(it->second.originalSize))) << it->first;
         }
     }
-    TMemberInfo stale = list[1].second;
-    stale.HeaderPosition += 1;
+    MemberInfo stale = list[1].second;
+    stale.headerPosition += 1;
     MemoryStream out;
-    EXPECT_THROW(a.expandMemberAt(f, stale, out), EInvalidHeader);
+    EXPECT_THROW(a.expandMemberAt(f, stale, out), InvalidHeader);
     ArchiveHeader h = a.readArchiveHeader(f);
     EXPECT_EQ(h.total, 10100);
     EXPECT_EQ(std::string(h.methodId, 3), "LZH");
@@ -444,7 +444,7 @@ TEST(Hostile, DamagedArchivesGiveErrorsNotCrashes) {
     // header that cannot be a member.
     struct Case { const char* label; Bytes bytes; int listed; bool expandFails; };
     const Bytes lzhHello = [] {
-        TArchive a;
+        Archive a;
         MemoryStream src(textBytes(2000));
         return a.encodeMember(src, 2, "x").stored;
     }();
@@ -466,26 +466,26 @@ TEST(Hostile, DamagedArchivesGiveErrorsNotCrashes) {
         SCOPED_TRACE(c.label);
         TempDir t;
         writeFile(t / "a.htz", c.bytes);
-        TArchive a;
+        Archive a;
         const auto started = std::chrono::steady_clock::now();
         bool expandFailed = false;
         MemberList l;
-        EXPECT_NO_THROW(a.ReadArchiveContents(t / "a.htz", l));
+        EXPECT_NO_THROW(a.readContents(t / "a.htz", l));
         if (c.listed >= 0) {
             EXPECT_EQ(l.size(), static_cast<std::size_t>(c.listed));
         }
         try {
             MemoryStream out;
-            a.ExpandMemberToStream(t / "a.htz", out, "a");
+            a.expandToStream(t / "a.htz", out, "a");
             EXPECT_LE(out.size(), 1 << 20);
-        } catch (const EArchiveError&) {
+        } catch (const ArchiveError&) {
             expandFailed = true;
         }
         try {
             a.setTargetPath(t / "out");
-            a.MakeDirectories = true;
-            a.ExpandFileList(t / "a.htz", nullptr);
-        } catch (const EArchiveError&) {
+            a.makeDirectories = true;
+            a.expandFiles(t / "a.htz", nullptr);
+        } catch (const ArchiveError&) {
         }
         EXPECT_EQ(expandFailed, c.expandFails);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
@@ -504,18 +504,18 @@ TEST(Hostile, ReadingGoesOnAfterTheStoredBytes) {
         b.member("pad", bytesOf("1234"), 4);
         TempDir t;
         writeFile(t / "a.htz", b.b);
-        TArchive a;
+        Archive a;
         MemoryStream out;
         try {
-            a.ExpandMemberToStream(t / "a.htz", out, "zero");
-        } catch (const EArchiveError&) {
+            a.expandToStream(t / "a.htz", out, "zero");
+        } catch (const ArchiveError&) {
         }
         EXPECT_EQ(expand(a, t / "a.htz", "evil"), bytesOf("GOOD!"));
     }
 }
 
 TEST(Hostile, FuzzedArchivesNeverCrash) {
-    TArchive maker = publicationArchive();
+    Archive maker = publicationArchive();
     MemoryStream seed;
     {
         TempDir t;
@@ -531,19 +531,19 @@ TEST(Hostile, FuzzedArchivesNeverCrash) {
         for (int i = 0; i < flips; ++i) b[gen() % b.size()] = static_cast<std::uint8_t>(gen());
         if (gen() % 4 == 0) b.resize(gen() % b.size());
         MemoryStream s(b);
-        TArchive a = publicationArchive();
+        Archive a = publicationArchive();
         try {
             MemberList list;
-            a.ReadStreamContents(s, list);
+            a.readStreamContents(s, list);
             for (const auto& [name, info] : list) {
                 MemoryStream out;
                 try {
                     a.expandMemberAt(s, info, out);
-                } catch (const EArchiveError&) {
+                } catch (const ArchiveError&) {
                 }
-                EXPECT_LE(out.size(), std::max<std::int64_t>(info.OriginalSize, info.CompressedSize));
+                EXPECT_LE(out.size(), std::max<std::int64_t>(info.originalSize, info.storedSize));
             }
-        } catch (const EArchiveError&) {
+        } catch (const ArchiveError&) {
         }
     }
 }

@@ -26,9 +26,9 @@ bool exists(const std::string& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-std::vector<std::string> names(TArchive& a, const std::string& archive) {
+std::vector<std::string> names(Archive& a, const std::string& archive) {
     MemberList list;
-    a.ReadArchiveContents(archive, list);
+    a.readContents(archive, list);
     std::vector<std::string> out;
     for (const auto& [n, i] : list) out.push_back(n);
     return out;
@@ -95,10 +95,10 @@ TEST(Faults, RebuildOfADamagedArchiveChangesNothing) {
         const Bytes damaged = c.damage(ThreeMembers());
         writeFile(t / "a.htz", damaged);
         writeFile(t / "new.txt", bytesOf("new member"));
-        TArchive a = publicationArchive();
+        Archive a = publicationArchive();
         a.setTargetPath(t.path);
         std::vector<std::string> list = {t / "new.txt"};
-        const std::string message = failureOf([&] { a.CompressFileList(t / "a.htz", list, 2); });
+        const std::string message = failureOf([&] { a.compressFiles(t / "a.htz", list, 2); });
         EXPECT_NE(message.find(c.named), std::string::npos) << message;
         EXPECT_EQ(readFile(t / "a.htz"), damaged);
         EXPECT_FALSE(exists(ReplacementFile::temporaryPathFor(t / "a.htz")));
@@ -116,10 +116,10 @@ TEST(Faults, RebuildKeepsEveryMemberOfASoundArchive) {
         else put32(b, 8, 11); // total short of "c"
         writeFile(t / "a.htz", b);
         writeFile(t / "new.txt", bytesOf("new member"));
-        TArchive a = publicationArchive();
+        Archive a = publicationArchive();
         a.setTargetPath(t.path);
         std::vector<std::string> list = {t / "new.txt"};
-        a.CompressFileList(t / "a.htz", list, 2);
+        a.compressFiles(t / "a.htz", list, 2);
         EXPECT_EQ(names(a, t / "a.htz"), (std::vector<std::string>{"new.txt", "a", "b", "c"}));
         EXPECT_EQ(get32(readFile(t / "a.htz"), 8), 10u + 18u);
     }
@@ -129,12 +129,12 @@ TEST(Faults, RebuildKeepsEveryMemberOfASoundArchive) {
 // for an archive named like the old temporary (".$$$").
 TEST(Faults, RebuildOfAnArchiveNamedLikeATemporaryFile) {
     TempDir t;
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     a.setTargetPath(t.path);
     addMember(a, t / "x.$$$", textBytes(300), 2, "old");
     writeFile(t / "new.txt", bytesOf("new member"));
     std::vector<std::string> list = {t / "new.txt"};
-    a.CompressFileList(t / "x.$$$", list, 2);
+    a.compressFiles(t / "x.$$$", list, 2);
     EXPECT_EQ(names(a, t / "x.$$$"), (std::vector<std::string>{"new.txt", "old"}));
     EXPECT_EQ(expand(a, t / "x.$$$", "old"), textBytes(300));
 }
@@ -143,7 +143,7 @@ TEST(Faults, RebuildOfAnArchiveNamedLikeATemporaryFile) {
 // symbolic link; a read-only archive is refused, whether rebuilt or appended to.
 TEST(Faults, RebuildKeepsModeOwnerAndLinks) {
     TempDir t;
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     a.setTargetPath(t.path);
     writeFile(t / "new.txt", bytesOf("new member"));
     addMember(a, t / "a.htz", textBytes(100), 2, "old");
@@ -153,7 +153,7 @@ TEST(Faults, RebuildKeepsModeOwnerAndLinks) {
         ASSERT_EQ(::chown((t / "a.htz").c_str(), 4321, 4321), 0);
     }
     std::vector<std::string> list = {t / "new.txt"};
-    a.CompressFileList(t / "a.htz", list, 2);
+    a.compressFiles(t / "a.htz", list, 2);
     struct stat st;
     ASSERT_EQ(::stat((t / "a.htz").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -166,7 +166,7 @@ TEST(Faults, RebuildKeepsModeOwnerAndLinks) {
     addMember(a, t / "real/b.htz", textBytes(100), 2, "old");
     ASSERT_EQ(::symlink((t / "real/b.htz").c_str(), (t / "b.htz").c_str()), 0);
     list = {t / "new.txt"};
-    a.CompressFileList(t / "b.htz", list, 2);
+    a.compressFiles(t / "b.htz", list, 2);
     ASSERT_EQ(::lstat((t / "b.htz").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(names(a, t / "real/b.htz"), (std::vector<std::string>{"new.txt", "old"}));
@@ -175,7 +175,7 @@ TEST(Faults, RebuildKeepsModeOwnerAndLinks) {
     ::chmod((t / "a.htz").c_str(), 0444);
     const Bytes before = readFile(t / "a.htz");
     list = {t / "new.txt"};
-    EXPECT_NE(failureOf([&] { a.CompressFileList(t / "a.htz", list, 2); }).find("read-only"), std::string::npos);
+    EXPECT_NE(failureOf([&] { a.compressFiles(t / "a.htz", list, 2); }).find("read-only"), std::string::npos);
     EXPECT_NE(failureOf([&] { addMember(a, t / "a.htz", bytesOf("x"), 0, "x"); }).find("read-only"),
               std::string::npos);
     EXPECT_EQ(readFile(t / "a.htz"), before);
@@ -186,7 +186,7 @@ TEST(Faults, RebuildKeepsModeOwnerAndLinks) {
 // when the archive did not exist.
 TEST(Faults, FailedWritesLeaveTheArchiveAsItWas) {
     TempDir t;
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     a.setTargetPath(t.path);
     addMember(a, t / "old.htz", textBytes(2000), 2, "first");
     const Bytes old = readFile(t / "old.htz");
@@ -200,8 +200,8 @@ TEST(Faults, FailedWritesLeaveTheArchiveAsItWas) {
     const std::vector<Operation> operations = {
         {"append to an archive", [&] { addMember(a, t / "old.htz", textBytes(5000), 2, "second"); }, "old.htz"},
         {"append to a new archive", [&] { addMember(a, t / "fresh.htz", textBytes(5000), 2, "second"); }, "fresh.htz"},
-        {"rebuild", [&] { std::vector<std::string> l = {t / "new.txt"}; a.CompressFileList(t / "old.htz", l, 2); }, "old.htz"},
-        {"new archive from files", [&] { std::vector<std::string> l = {t / "new.txt"}; a.CompressFileList(t / "fresh.htz", l, 2); }, "fresh.htz"},
+        {"rebuild", [&] { std::vector<std::string> l = {t / "new.txt"}; a.compressFiles(t / "old.htz", l, 2); }, "old.htz"},
+        {"new archive from files", [&] { std::vector<std::string> l = {t / "new.txt"}; a.compressFiles(t / "fresh.htz", l, 2); }, "fresh.htz"},
         {"appender", [&] {
              ArchiveAppender out(t / "old.htz", a, 2);
              MemoryStream src(textBytes(5000));
@@ -217,7 +217,7 @@ TEST(Faults, FailedWritesLeaveTheArchiveAsItWas) {
                 WriteBudget limit(budget);
                 try {
                     op.run();
-                } catch (const EInsufficientDiskSpace&) {
+                } catch (const InsufficientDiskSpace&) {
                     failed = true;
                 }
             }
@@ -241,7 +241,7 @@ TEST(Faults, FailedWritesLeaveTheArchiveAsItWas) {
 // abandoned temporary file; two writers at once cannot both succeed.
 TEST(Faults, ReplacingWriterKilledAtAnyPointLeavesTheOldArchive) {
     TempDir t;
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     addMember(a, t / "book.htz", textBytes(3000), 2, "old");
     const Bytes old = readFile(t / "book.htz");
     std::vector<EncodedMember> members;
@@ -301,10 +301,10 @@ TEST(Faults, ReplacingWriterKilledAtAnyPointLeavesTheOldArchive) {
 TEST(Faults, CustomMemberWithoutAnExpanderIsAnError) {
     TempDir t;
     writeFile(t / "a.htz", ArchiveBuilder(5).member("custom.htm", bytesOf("zzzzz"), 5, 3).b);
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     EXPECT_NE(failureOf([&] { expand(a, t / "a.htz", "custom.htm"); }).find("\"custom.htm\""), std::string::npos);
     MemberList list;
-    a.ReadArchiveContents(t / "a.htz", list);
+    a.readContents(t / "a.htz", list);
     ASSERT_EQ(list.size(), 1u);
     FileStream file(t / "a.htz", FileStream::Mode::ReadExclusive);
     MemoryStream dest;
@@ -316,13 +316,13 @@ TEST(Faults, CustomMemberWithoutAnExpanderIsAnError) {
 // hard link, possibly outside the target folder) keeps the old bytes.
 TEST(Faults, ExpandingReplacesAHardLinkedFileInsteadOfWritingIntoIt) {
     TempDir t;
-    TArchive a = publicationArchive();
+    Archive a = publicationArchive();
     addMember(a, t / "a.htz", bytesOf("from the archive"), 0, "page.htm");
     ::mkdir((t / "out").c_str(), 0777);
     writeFile(t / "outside.txt", bytesOf("keep me"));
     ASSERT_EQ(::link((t / "outside.txt").c_str(), (t / "out/page.htm").c_str()), 0);
     a.setTargetPath(t / "out");
-    a.ExpandFileList(t / "a.htz", nullptr);
+    a.expandFiles(t / "a.htz", nullptr);
     EXPECT_EQ(readFile(t / "out/page.htm"), bytesOf("from the archive"));
     EXPECT_EQ(readFile(t / "outside.txt"), bytesOf("keep me"));
 }

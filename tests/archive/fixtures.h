@@ -73,23 +73,23 @@ struct ArchiveBuilder {
     }
 };
 
-// A publication-style component: Key set, the rest false.
-inline ql::TArchive publicationArchive() {
-    ql::TArchive a;
-    a.Key = kKey;
+// A publication-style component: the key set, the rest false.
+inline ql::Archive publicationArchive() {
+    ql::Archive a;
+    a.key = kKey;
     return a;
 }
 
-inline Bytes expand(ql::TArchive& a, const std::string& archive, const std::string& member) {
+inline Bytes expand(ql::Archive& a, const std::string& archive, const std::string& member) {
     ql::MemoryStream out;
-    a.ExpandMemberToStream(archive, out, member);
+    a.expandToStream(archive, out, member);
     return out.bytes();
 }
 
-inline void addMember(ql::TArchive& a, const std::string& archive, const Bytes& data, int code,
+inline void addMember(ql::Archive& a, const std::string& archive, const Bytes& data, int code,
                       const std::string& name) {
     ql::MemoryStream src(data);
-    a.CompressStreamMember(archive, src, code, name);
+    a.compressStream(archive, src, code, name);
 }
 
 } // namespace qltest

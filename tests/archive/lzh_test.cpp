@@ -196,7 +196,7 @@ TEST(Lzh, DamagedDataNeverExpandsPastTheOriginalSize) {
         CodingPipe pipe(source, dest, static_cast<std::int64_t>(damaged.size()));
         try {
             lzhDecode(pipe, static_cast<std::int32_t>(input.size()));
-        } catch (const EBadChecksum&) {
+        } catch (const BadChecksum&) {
         }
         pipe.finish();
         EXPECT_LE(dest.bytes().size(), input.size());
@@ -208,7 +208,7 @@ TEST(Lzh, ReadingFarPastTheStoredBytesIsAnError) {
     for (const Bytes& coded : {Bytes{}, Bytes{0x00}, Bytes{0xF6, 0x80}, randomBytes(40, 3)}) {
         MemoryStream source(coded), dest;
         CodingPipe pipe(source, dest, static_cast<std::int64_t>(coded.size()));
-        EXPECT_THROW(lzhDecode(pipe, 0x7FFFFFFF), EBadChecksum);
+        EXPECT_THROW(lzhDecode(pipe, 0x7FFFFFFF), BadChecksum);
         EXPECT_LT(pipe.outputCount(), 100000);
     }
     // A truncated stream whose missing tail is only a few zero bits still decodes to full size.

@@ -42,26 +42,13 @@
 #include "authoring/app/wizard_steps.h"
 #include "authoring/app/wizard_window.h"
 #include "tests/authoring/scripted_prompts.h"
+#include "tests/support/qt_files.h"
 
 using namespace ql::author;
 using ql::author::test::PromptsScope;
 using ql::author::test::ScriptedPrompts;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -70,12 +57,16 @@ protected:
         resetAuthorState();
         ASSERT_TRUE(dir.isValid());
         guide = QDir(dir.path()).filePath(QStringLiteral("Guide"));
-        writeFile(guide + "/Index.htm",
-                  "<html><head><title>Home</title><meta name=\"keywords\" content=\"alpha, beta\">"
-                  "</head><body><a href=\"sub/page.htm\">page</a> <img src=\"a.gif\"></body></html>");
-        writeFile(guide + "/a.gif", QByteArray("GIF89a") + QByteArray(64, '\1'));
-        writeFile(guide + "/img/b.gif", QByteArray("GIF89a") + QByteArray(64, '\2'));
-        writeFile(guide + "/sub/page.htm", "<html><body>Second page</body></html>");
+        ASSERT_TRUE(qltest::writeQtFile(
+            guide + "/Index.htm",
+            "<html><head><title>Home</title><meta name=\"keywords\" content=\"alpha, beta\">"
+            "</head><body><a href=\"sub/page.htm\">page</a> <img src=\"a.gif\"></body></html>"));
+        ASSERT_TRUE(
+            qltest::writeQtFile(guide + "/a.gif", QByteArray("GIF89a") + QByteArray(64, '\1')));
+        ASSERT_TRUE(
+            qltest::writeQtFile(guide + "/img/b.gif", QByteArray("GIF89a") + QByteArray(64, '\2')));
+        ASSERT_TRUE(
+            qltest::writeQtFile(guide + "/sub/page.htm", "<html><body>Second page</body></html>"));
         QDir().mkpath(guide + "/old");
         settings = QDir(dir.path()).filePath(QStringLiteral("config/ql20.ini"));
         main = std::make_unique<MainWindow>(settings);
@@ -150,7 +141,7 @@ TEST_F(MainWindowTest, NewPublicationFromHomePageThenToolBarSaveRunsSaveAs)
     EXPECT_EQ(pub->caption(), QStringLiteral("book.pub | ") + pub->publicationDir());
     main->updateFileMenu();
     EXPECT_TRUE(main->saveAction->isEnabled());
-    const QByteArray file = readFile(saved);
+    const QByteArray file = qltest::readQtFile(saved);
     EXPECT_TRUE(file.startsWith("[DIR]\r\n" + pub->publicationDir().toUtf8() + "\r\n"));
     EXPECT_TRUE(file.contains("[FILES]\r\nindex.htm\r\n"));
 }
@@ -243,7 +234,7 @@ TEST_F(MainWindowTest, SavedProjectReopensWithItsOptionsAndDetectsChanges)
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, text(185) + drive(book) + "?");
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Confirmation);
-    EXPECT_TRUE(readFile(book).contains("[TITLE]\r\nmy Title\r\n"));
+    EXPECT_TRUE(qltest::readQtFile(book).contains("[TITLE]\r\nmy Title\r\n"));
 }
 
 TEST_F(MainWindowTest, ClosingAnUntitledProjectAsksAndYesRunsSaveAs)
@@ -263,7 +254,7 @@ TEST_F(MainWindowTest, SaveAsOverAnExistingFileAsksFirst)
 {
     newPublication();
     const QString book = QDir(dir.path()).filePath(QStringLiteral("book.pub"));
-    writeFile(book, "keep me");
+    ASSERT_TRUE(qltest::writeQtFile(book, "keep me"));
     prompts.files.push_back({QDir(dir.path()).filePath(QStringLiteral("BOOK.PUB"))});
     prompts.answers.push_back(MsgResult::No);
     main->saveProjectAs();
@@ -271,7 +262,7 @@ TEST_F(MainWindowTest, SaveAsOverAnExistingFileAsksFirst)
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Warning);
     EXPECT_EQ(prompts.shown[0].text,
               drive(book) + "\r\n" + text(23) + "\r" + text(24));
-    EXPECT_EQ(readFile(book), QByteArray("keep me"));
+    EXPECT_EQ(qltest::readQtFile(book), QByteArray("keep me"));
     EXPECT_EQ(authorState().projectWindow->projectFileName(), QStringLiteral("Untitled"));
 }
 
@@ -292,12 +283,12 @@ TEST_F(MainWindowTest, CompileWritesTheArchiveAndOffersTheViewer)
     EXPECT_FALSE(authorState().projectWindow->progressPanel->isVisible());
 
     // Compiling over it asks; No leaves the archive alone.
-    const QByteArray first = readFile(target);
+    const QByteArray first = qltest::readQtFile(target);
     prompts.files.push_back({target});
     prompts.answers.push_back(MsgResult::No);
     main->compileProject();
     EXPECT_EQ(prompts.last()->text, drive(target) + "\r\n" + text(23) + "\r\n" + text(24));
-    EXPECT_EQ(readFile(target), first);
+    EXPECT_EQ(qltest::readQtFile(target), first);
 }
 
 TEST_F(MainWindowTest, CancelDuringTheSecondFileDeletesTheTarget)
@@ -335,7 +326,8 @@ TEST_F(MainWindowTest, EmptyPublicationIsNotCompiled)
 
 TEST_F(MainWindowTest, SettingsWrittenOnCloseAndNotOnExit)
 {
-    writeFile(settings, "[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\n\r\n[FILTER32]\r\n*.htm;*.gif\r\n");
+    ASSERT_TRUE(qltest::writeQtFile(
+        settings, "[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\n\r\n[FILTER32]\r\n*.htm;*.gif\r\n"));
     main = std::make_unique<MainWindow>(settings);
     main->exitHandler = [this] { exited = true; };
     EXPECT_EQ(authorState().htmlEditor, QStringLiteral("ed"));
@@ -344,11 +336,11 @@ TEST_F(MainWindowTest, SettingsWrittenOnCloseAndNotOnExit)
     authorState().bitmapEditor = QStringLiteral("paint");
     main->exitProgram();
     EXPECT_TRUE(exited);
-    EXPECT_EQ(readFile(settings),
+    EXPECT_EQ(qltest::readQtFile(settings),
               QByteArray("[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\n\r\n[FILTER32]\r\n*.htm;*.gif\r\n"));
 
     main->close();
-    EXPECT_EQ(readFile(settings),
+    EXPECT_EQ(qltest::readQtFile(settings),
               QByteArray("[HTMLEDITOR]\r\ned\r\n[BITMAPEDITOR]\r\npaint\r\n[FILTER32]\r\n*.htm;*.gif\r\n"));
 }
 
@@ -421,7 +413,7 @@ TEST_F(MainWindowTest, ExclusionListButtons)
     EXPECT_EQ(prompts.fileRequests.back().mode, FileRequest::OpenMany);
     ASSERT_EQ(pub->exclusionList->count(), 2);
     // A page already listed is reported and skipped; one outside the folder ends the command.
-    writeFile(dir.filePath(QStringLiteral("outside.htm")), "<html></html>");
+    ASSERT_TRUE(qltest::writeQtFile(dir.filePath(QStringLiteral("outside.htm")), "<html></html>"));
     prompts.files.push_back({guide + "/sub/page.htm", dir.filePath(QStringLiteral("outside.htm"))});
     pub->excludeFromFind();
     EXPECT_EQ(prompts.texts(),
@@ -458,7 +450,7 @@ TEST_F(MainWindowTest, FileErrorsAreReportedAndLeaveTheStateAlone)
 {
     // A file that is not a project: an error, and no project window is left behind.
     const QString bogus = QDir(dir.path()).filePath(QStringLiteral("bogus.pub"));
-    writeFile(bogus, "not a project\r\n");
+    ASSERT_TRUE(qltest::writeQtFile(bogus, "not a project\r\n"));
     prompts.files.push_back({bogus});
     main->openProject();
     ASSERT_EQ(prompts.shown.size(), 1u);
@@ -506,7 +498,7 @@ TEST_F(MainWindowTest, MovedFolderRebuildAndRelocate)
 
     // Yes and a home page in the new folder: the folder changes, the caption follows, and the
     // tree is rescanned there.
-    writeFile(moved + "/tune.wav", "RIFF");
+    ASSERT_TRUE(qltest::writeQtFile(moved + "/tune.wav", "RIFF"));
     prompts.answers.push_back(MsgResult::Yes);
     prompts.files.push_back({moved + "/Index.htm"});
     pub->rebuildOrRelocate(Qt::LeftButton);
@@ -550,7 +542,7 @@ TEST_F(MainWindowTest, SaveShortcutFollowsTheCurrentState)
     main->saveAction->setEnabled(false); // stale state, as if the menu had not been opened
     pub->titleEdit->setFocus();
     QTest::keyClick(pub->titleEdit, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(readFile(book).contains("[TITLE]\r\nTyped after saving\r\n"));
+    EXPECT_TRUE(qltest::readQtFile(book).contains("[TITLE]\r\nTyped after saving\r\n"));
 }
 
 TEST_F(MainWindowTest, AProjectNamedOnTheCommandLineOpensInsteadOfTheStartupWindow)

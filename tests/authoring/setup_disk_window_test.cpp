@@ -17,6 +17,7 @@
 #include "authoring/app/folder_dialog.h"
 #include "platform/paths.h"
 #include "tests/authoring/scripted_prompts.h"
+#include "tests/support/qt_files.h"
 #include "authoring/app/setup_disk_window.h"
 
 using namespace ql::author;
@@ -34,17 +35,11 @@ protected:
         out = dir.filePath(QStringLiteral("out"));
         QDir().mkpath(programs);
         QDir().mkpath(out);
-        write(programs + "/qlviewer", QByteArray(1900, 'v'));
-        write(programs + "/setup", QByteArray(500, 's'));
+        ASSERT_TRUE(qltest::writeQtFile(programs + "/qlviewer", QByteArray(1900, 'v')));
+        ASSERT_TRUE(qltest::writeQtFile(programs + "/setup", QByteArray(500, 's')));
         // Not an archive: the window warns that it has no setup information.
         archive = dir.filePath(QStringLiteral("Guide.htz"));
-        write(archive, QByteArray(3000, 'p'));
-    }
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        ASSERT_TRUE(qltest::writeQtFile(archive, QByteArray(3000, 'p')));
     }
     QString driveForm(const QString& native) const
     {

@@ -31,11 +31,11 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v) {
 // Appends members (name, bytes, method) to the archive at `path` with the default key.
 void makeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
                  int method = kLzh) {
-    TArchive a;
-    a.Key = 51736284;
+    Archive a;
+    a.key = 51736284;
     for (const auto& [name, text] : members) {
         MemoryStream src(bytesOf(text));
-        a.CompressStreamMember(path, src, method, name);
+        a.compressStream(path, src, method, name);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "publication/scrambling.h"
 #include "authoring/project/compiler.h"
 #include "tests/project/fixtures.h"
+#include "tests/support/qt_files.h"
 #include "authoring/project/project.h"
 
 #include <gtest/gtest.h>
@@ -19,31 +20,26 @@ const char* kFilter = "*.htm;*.html;*.gif;*.txt";
 
 struct Member {
     std::string name;
-    TMemberInfo info;
+    MemberInfo info;
 };
 
 std::vector<Member> members(const QString& archive) {
-    TArchive a;
-    a.Key = kPublicationKey;
+    Archive a;
+    a.key = kPublicationKey;
     MemberList list;
-    a.ReadArchiveContents(archive.toStdString(), list);
+    a.readContents(archive.toStdString(), list);
     std::vector<Member> out;
     for (auto& [n, i] : list) out.push_back({n, i});
     return out;
 }
 
 QByteArray expand(const QString& archive, const char* member) {
-    TArchive a;
-    a.Key = kPublicationKey;
+    Archive a;
+    a.key = kPublicationKey;
     MemoryStream s;
-    a.ExpandMemberToStream(archive.toStdString(), s, member);
+    a.expandToStream(archive.toStdString(), s, member);
     return QByteArray(reinterpret_cast<const char*>(s.bytes().data()),
                       static_cast<qsizetype>(s.bytes().size()));
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Records the progress calls and cancels on request.
@@ -108,16 +104,16 @@ TEST(Compile, FullTextPublicationMembersInOrder) {
     EXPECT_EQ(m[1].name, base + "index.htm");
     EXPECT_EQ(m[2].name, base + "a.gif");
     EXPECT_EQ(m[3].name, base + "note.txt");
-    EXPECT_EQ(m[0].info.MethodCode, 2);
-    EXPECT_EQ(m[1].info.MethodCode, 2);
-    EXPECT_EQ(m[2].info.MethodCode, 0);
-    EXPECT_EQ(m[3].info.MethodCode, 2);
+    EXPECT_EQ(m[0].info.methodCode, 2);
+    EXPECT_EQ(m[1].info.methodCode, 2);
+    EXPECT_EQ(m[2].info.methodCode, 0);
+    EXPECT_EQ(m[3].info.methodCode, 2);
     // Pages come from memory (no date, no attributes); files carry the disk file's.
-    EXPECT_EQ(m[1].info.FileDate, 0u);
-    EXPECT_EQ(m[1].info.Attributes, 0);
-    EXPECT_NE(m[2].info.FileDate, 0u);
-    EXPECT_EQ(m[2].info.Attributes, 0x20);
-    EXPECT_EQ(expand(f.target, m[3].name.c_str()), readAll(f.root + "/note.txt"));
+    EXPECT_EQ(m[1].info.fileDate, 0u);
+    EXPECT_EQ(m[1].info.attributes, 0);
+    EXPECT_NE(m[2].info.fileDate, 0u);
+    EXPECT_EQ(m[2].info.attributes, 0x20);
+    EXPECT_EQ(expand(f.target, m[3].name.c_str()), qltest::readQtFile(f.root + "/note.txt"));
 
     // Status counts 1..3 of a total of 4 (the empty folder counts in the total only).
     EXPECT_EQ(o.started_, 4);
@@ -174,7 +170,7 @@ TEST(Compile, CancelFailureOrASecondCompileLeaveTheTargetAsItWas) {
             SCOPED_TRACE(std::to_string(int(fault)) + (oldTarget ? ", over an old publication" : ", new"));
             Fixture f;
             if (oldTarget) QFile::copy(f.root + "/note.txt", f.target);
-            const QByteArray old = readAll(f.target);
+            const QByteArray old = qltest::readQtFile(f.target);
             RecordingPrompter p;
             Observer o;
             CompileResult r;
@@ -197,7 +193,7 @@ TEST(Compile, CancelFailureOrASecondCompileLeaveTheTargetAsItWas) {
                 EXPECT_TRUE(r.error.contains("in use")) << r.error.toStdString();
             }
             EXPECT_EQ(QFile::exists(f.target), oldTarget);
-            EXPECT_EQ(readAll(f.target), old);
+            EXPECT_EQ(qltest::readQtFile(f.target), old);
             EXPECT_FALSE(QFile::exists(QString::fromStdString(ReplacementFile::temporaryPathFor(f.target.toStdString()))));
         }
     }
@@ -301,7 +297,7 @@ TEST(Compile, SameBytesWhateverTheNumberOfThreads) {
         RecordingPrompter p;
         QFile::remove(f.target);
         ASSERT_EQ(f.compile(p, nullptr, jobs).outcome, CompileOutcome::Finished);
-        const QByteArray bytes = readAll(f.target);
+        const QByteArray bytes = qltest::readQtFile(f.target);
         if (first.isEmpty()) first = bytes;
         EXPECT_EQ(bytes, first) << "jobs " << jobs;
     }

@@ -136,15 +136,21 @@ TEST_F(BigPageTest, CallsThatNeedTheWholePageSeeItAtOnce)
     EXPECT_EQ(host.requests.count(QStringLiteral("style.css")), 6); // once per load, never twice
 }
 
-// The first screen shows before the whole page is made, without waiting for it; the whole page
-// follows through the event loop, styled like the leading part.
+// The load returns at once; the page of the leading part shows first, then the whole page
+// replaces it, both coming through the event loop.
 TEST_F(BigPageTest, LeadingPartShowsFirstThenTheWholePage)
 {
+    QList<int> heights; // the scroll range as it grows
+    QObject::connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, [&](int, int max) {
+        if (max > 0 && (heights.isEmpty() || heights.last() != max))
+            heights << max;
+    });
     view->loadFromFile(QStringLiteral("big.htm"));
     EXPECT_EQ(host.events, (QStringList{"busy"}));
-    EXPECT_GT(view->verticalScrollBar()->maximum(), 0); // something to scroll already
     EXPECT_TRUE(waitUntilIdle(host));
-    EXPECT_GT(view->verticalScrollBar()->maximum(), 20000);
+    ASSERT_EQ(heights.size(), 2);
+    EXPECT_LT(heights[0] * 4, heights[1]); // the leading part, then the whole page
+    EXPECT_GT(heights[1], 20000);
     EXPECT_TRUE(view->findNext(QStringLiteral("Section 0"), true));
     EXPECT_FALSE(host.offThread);
     EXPECT_TRUE(host.requests.contains(QStringLiteral("late.png"))); // asked for through the GUI thread

@@ -134,25 +134,25 @@ protected:
 
     void write(const std::vector<Member>& members)
     {
-        TArchive a;
-        a.Key = kKey;
+        Archive a;
+        a.key = kKey;
         for (const Member& m : members) {
             MemoryStream src(std::vector<std::uint8_t>(m.content.begin(), m.content.end()));
-            a.CompressStreamMember(path, src, m.method, m.name);
+            a.compressStream(path, src, m.method, m.name);
         }
     }
 
     // Spoils the coded bytes of `member` so that its expansion fails its checksum.
     void damage(const std::string& member)
     {
-        TArchive a;
-        a.Key = kKey;
+        Archive a;
+        a.key = kKey;
         MemberList list;
-        a.ReadArchiveContents(path, list);
+        a.readContents(path, list);
         qltest::Bytes bytes = qltest::readFile(path);
         for (const auto& [name, info] : list)
             if (name == member)
-                for (std::size_t i = info.HeaderPosition + 25 + name.size() + 2; i < bytes.size() && i < info.HeaderPosition + 60u; ++i)
+                for (std::size_t i = info.headerPosition + 25 + name.size() + 2; i < bytes.size() && i < info.headerPosition + 60u; ++i)
                     bytes[i] ^= 0x5A;
         ASSERT_TRUE(qltest::writeFile(path, bytes));
     }

@@ -27,10 +27,10 @@ QString driveForm(const QString& native)
 
 QByteArray expandViewer(const QString& dat)
 {
-    ql::TArchive archive;
-    archive.Key = ql::kPublicationKey;
+    ql::Archive archive;
+    archive.key = ql::kPublicationKey;
     ql::MemoryStream out;
-    archive.ExpandMemberToStream(dat.toStdString(), out, "qlviewer");
+    archive.expandToStream(dat.toStdString(), out, "qlviewer");
     return QByteArray(reinterpret_cast<const char*>(out.bytes().data()), qsizetype(out.bytes().size()));
 }
 
@@ -48,8 +48,8 @@ struct Workshop {
     {
         QDir().mkpath(programs);
         QDir().mkpath(out);
-        writeFile(programs + "/qlviewer", viewer);
-        writeFile(programs + "/setup", setupProgram);
+        EXPECT_TRUE(writeQtFile(programs + "/qlviewer", viewer));
+        EXPECT_TRUE(writeQtFile(programs + "/setup", setupProgram));
         builderState() = BuilderState();
     }
     // A publication of about `padding` bytes, listed in drive form as the window lists it.
@@ -123,15 +123,15 @@ TEST(Builder, SingleSetCopiesProgramsAndPublications)
     EXPECT_EQ(w.reporter.last(), QStringLiteral("The process successfully completed!"));
     EXPECT_EQ(w.reporter.steps, QStringList({"Copying setup", "Compressing qlviewer",
                                              "Copying guide.htz"}));
-    EXPECT_EQ(readFile(w.out + "/setup"), w.setupProgram);
+    EXPECT_EQ(readQtFile(w.out + "/setup"), w.setupProgram);
     EXPECT_TRUE(QFileInfo(w.out + "/setup").isExecutable());
     EXPECT_EQ(expandViewer(w.out + "/QLVIEWER.dat"), w.viewer);
-    EXPECT_EQ(readFile(w.out + "/guide.htz"), readFile(a)); // listed in lower case
+    EXPECT_EQ(readQtFile(w.out + "/guide.htz"), readQtFile(a)); // listed in lower case
     EXPECT_FALSE(QFileInfo::exists(w.out + "/Book.ini"));
 
     // A second run updates the compressed viewer in place: its member is replaced.
     w.viewer = randomBytes(2500, 99);
-    writeFile(w.programs + "/qlviewer", w.viewer);
+    EXPECT_TRUE(writeQtFile(w.programs + "/qlviewer", w.viewer));
     EXPECT_EQ(w.run(), WriteOutcome::Completed);
     EXPECT_EQ(expandViewer(w.out + "/QLVIEWER.dat"), w.viewer);
 
@@ -142,7 +142,7 @@ TEST(Builder, SingleSetCopiesProgramsAndPublications)
     applyContentRule(v.builder.choices);
     EXPECT_EQ(v.run(), WriteOutcome::Completed);
     EXPECT_EQ(listTree(v.out), QStringList({"a.htz", "qlviewer"}));
-    EXPECT_EQ(readFile(v.out + "/qlviewer"), v.viewer);
+    EXPECT_EQ(readQtFile(v.out + "/qlviewer"), v.viewer);
 }
 
 TEST(Builder, TotalOfExactlyTheUsableSizeStaysOneSet)
@@ -278,7 +278,7 @@ TEST(MultiDisk, SetDescribesEveryPublicationAndInstallsByteIdentical)
 {
     MultiDiskSet set;
     ASSERT_EQ(set.run(), WriteOutcome::Completed) << set.reporter.last().toStdString();
-    const auto book = parseBookIni(readFile(set.diskOne() + "/Book.ini"));
+    const auto book = parseBookIni(readQtFile(set.diskOne() + "/Book.ini"));
     ASSERT_TRUE(book.has_value());
     ASSERT_EQ(book->entries.size(), 3);
     EXPECT_EQ(book->header.title, QByteArray("Garden Guide"));
@@ -296,14 +296,14 @@ TEST(MultiDisk, SetDescribesEveryPublicationAndInstallsByteIdentical)
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_TRUE(console.said.contains(QStringLiteral("Welcome")));
     EXPECT_EQ(result.installFolder, QString::fromStdString(home / "quillon-html/garden"));
-    EXPECT_EQ(readFile(result.installFolder + "/guide.htz"), readFile(set.sources.at(0)));
-    EXPECT_EQ(readFile(result.installFolder + "/notes.htz"), readFile(set.sources.at(1)));
-    EXPECT_EQ(readFile(result.installFolder + "/qlviewer"), set.viewer);
+    EXPECT_EQ(readQtFile(result.installFolder + "/guide.htz"), readQtFile(set.sources.at(0)));
+    EXPECT_EQ(readQtFile(result.installFolder + "/notes.htz"), readQtFile(set.sources.at(1)));
+    EXPECT_EQ(readQtFile(result.installFolder + "/qlviewer"), set.viewer);
     EXPECT_TRUE(QFileInfo(result.installFolder + "/qlviewer").isExecutable());
     // The same archive twice is installed once.
     EXPECT_EQ(listTree(result.installFolder), QStringList({"guide.htz", "notes.htz", "qlviewer"}));
     ASSERT_EQ(result.desktopEntries.size(), 2);
-    const QString entry = QString::fromUtf8(readFile(result.desktopEntries.at(1)));
+    const QString entry = QString::fromUtf8(readQtFile(result.desktopEntries.at(1)));
     EXPECT_TRUE(entry.contains(QStringLiteral("Name=Untitled1\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"") + result.installFolder
                                + QStringLiteral("/qlviewer\" \"") + result.installFolder
@@ -337,9 +337,9 @@ TEST(MultiDisk, DamagedSetsInstallNothing)
          "damaged|hold less"},
         {"pieces swapped",
          [&](const MultiDiskSet& s) {
-             const QByteArray two = readFile(piece(s, 2));
-             writeFile(piece(s, 2), readFile(piece(s, 3)));
-             writeFile(piece(s, 3), two);
+             const QByteArray two = readQtFile(piece(s, 2));
+             EXPECT_TRUE(writeQtFile(piece(s, 2), readQtFile(piece(s, 3))));
+             EXPECT_TRUE(writeQtFile(piece(s, 3), two));
          },
          "damaged"},
         {"bytes past the end",
@@ -354,16 +354,16 @@ TEST(MultiDisk, DamagedSetsInstallNothing)
          "Missing piece Book03.dat"},
         {"name outside the set",
          [&](const MultiDiskSet& s) {
-             QByteArray ini = readFile(s.diskOne() + "/Book.ini");
+             QByteArray ini = readQtFile(s.diskOne() + "/Book.ini");
              ini.replace("notes.htz", "../../notes.htz");
-             writeFile(s.diskOne() + "/Book.ini", ini);
+             EXPECT_TRUE(writeQtFile(s.diskOne() + "/Book.ini", ini));
          },
          "not a plain file name"},
         {"size larger than the pieces",
          [&](const MultiDiskSet& s) {
-             auto book = parseBookIni(readFile(s.diskOne() + "/Book.ini"));
+             auto book = parseBookIni(readQtFile(s.diskOne() + "/Book.ini"));
              book->entries.last().size += 100;
-             writeFile(s.diskOne() + "/Book.ini", formatBookIni(*book));
+             EXPECT_TRUE(writeQtFile(s.diskOne() + "/Book.ini", formatBookIni(*book)));
          },
          "hold less"},
         {"truncated description",
@@ -407,7 +407,7 @@ TEST(MultiDisk, AsksForADiskFolderThatIsNotBesideTheFirst)
     const auto result = ql::installer::install(
         {set.diskOne(), QString::fromStdString(home.path), false}, console);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
-    EXPECT_EQ(readFile(result.installFolder + "/notes.htz"), readFile(set.sources.at(1)));
+    EXPECT_EQ(readQtFile(result.installFolder + "/notes.htz"), readQtFile(set.sources.at(1)));
 
     // Saying no installs nothing.
     TempDir home2;

@@ -67,7 +67,7 @@ TEST(RoundTrip, MultiDiskSetOfARealPublicationInstallsAndOpens)
     const QString guide = work + "/guide";
     ASSERT_TRUE(copyTree(QStringLiteral(QL_EXAMPLE_FOLDER), guide));
     // A picture is stored as it is, so the publication grows by its size.
-    writeFile(guide + "/images/large.jpg", randomBytes(diskSize + diskSize / 2, 5));
+    EXPECT_TRUE(writeQtFile(guide + "/images/large.jpg", randomBytes(diskSize + diskSize / 2, 5)));
 
     ProgramRun r = run(qlpub, {"new", guide + "/index.htm", work + "/guide.pub", "--title", "Garden Guide",
                         "--force"});
@@ -90,8 +90,8 @@ TEST(RoundTrip, MultiDiskSetOfARealPublicationInstallsAndOpens)
     r = run(work + "/set/Disk_01/setup", {"--yes"}, environment);
     ASSERT_EQ(r.status, 0) << r.output.toStdString();
     const QString installed = home + "/.local/share/quillon-html/Garden Guide";
-    EXPECT_EQ(readFile(installed + "/guide.htz"), readFile(work + "/guide.htz"));
-    EXPECT_EQ(readFile(installed + "/qlviewer"), readFile(kPrograms + "/qlviewer"));
+    EXPECT_EQ(readQtFile(installed + "/guide.htz"), readQtFile(work + "/guide.htz"));
+    EXPECT_EQ(readQtFile(installed + "/qlviewer"), readQtFile(kPrograms + "/qlviewer"));
     const QStringList entries = QDir(home + "/.local/share/applications").entryList(QDir::Files);
     EXPECT_EQ(entries, QStringList({"quillon-Garden_Guide-guide.desktop"}));
 
@@ -106,7 +106,7 @@ TEST(RoundTrip, MultiDiskSetOfARealPublicationInstallsAndOpens)
     r = run(installed + "/qlviewer", {"--screenshot", shot, installed + "/guide.htz", "QL"},
             environment);
     ASSERT_EQ(r.status, 0) << r.output.toStdString();
-    EXPECT_TRUE(readFile(shot).startsWith("\x89PNG")) << r.output.toStdString();
+    EXPECT_TRUE(readQtFile(shot).startsWith("\x89PNG")) << r.output.toStdString();
 
     // Wrong usage and the builder's own messages.
     r = run(qlpub, {"setup", work + "/guide.htz"});

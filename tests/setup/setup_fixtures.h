@@ -18,26 +18,17 @@
 #include "publication/text.h"
 #include "authoring/setup/setup_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/qt_files.h"
 
 namespace ql::setup::testing {
+
+using qltest::readQtFile;
+using qltest::writeQtFile;
 
 inline QByteArray randomBytes(qint64 size, unsigned seed)
 {
     const qltest::Bytes bytes = qltest::randomBytes(std::size_t(size), seed);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A publication archive: the scrambled "config.ttt" with the given setup values and a stored
@@ -50,14 +41,14 @@ inline void makePublication(const QString& path, const QByteArray& title, qint64
                           "[FILES]"};
     QByteArray config = ql::joinLines(lines);
     ql::scrambleConfig(config);
-    ql::TArchive archive;
-    archive.Key = ql::kPublicationKey;
+    ql::Archive archive;
+    archive.key = ql::kPublicationKey;
     ql::MemoryStream configStream(
         std::vector<std::uint8_t>(config.begin(), config.end()));
-    archive.CompressStreamMember(path.toStdString(), configStream, ql::kLzh, "config.ttt");
+    archive.compressStream(path.toStdString(), configStream, ql::kLzh, "config.ttt");
     const QByteArray pad = randomBytes(padding, seed);
     ql::MemoryStream padStream(std::vector<std::uint8_t>(pad.begin(), pad.end()));
-    archive.CompressStreamMember(path.toStdString(), padStream, ql::kStored, "\\pad.bin");
+    archive.compressStream(path.toStdString(), padStream, ql::kStored, "\\pad.bin");
 }
 
 // Records messages and answers steps (cancelling at step `cancelAt`, counted from 1).

@@ -223,21 +223,22 @@ TEST(Split, PiecesFollowTheEightKilobyteSteps)
         TempDir dir;
         const QString base = q(dir.path);
         QDir().mkdir(base + "/Disk_01");
-        if (c.reserved > 0)
-            writeFile(base + "/Disk_01/setup", QByteArray(c.reserved, 's'));
+        if (c.reserved > 0) {
+            EXPECT_TRUE(writeQtFile(base + "/Disk_01/setup", QByteArray(c.reserved, 's')));
+        }
         QStringList paths;
         QByteArray joined;
         for (qsizetype i = 0; i < c.publications.size(); ++i) {
             const qint64 size = c.publications.at(i);
             if (size < 0) {
                 paths << paths.at(-size - 1);
-                joined += readFile(paths.last());
+                joined += readQtFile(paths.last());
                 continue;
             }
             const QString path = base + QStringLiteral("/pub%1.htz").arg(i);
-            writeFile(path, randomBytes(size, unsigned(i + 7)));
+            EXPECT_TRUE(writeQtFile(path, randomBytes(size, unsigned(i + 7))));
             paths << path;
-            joined += readFile(path);
+            joined += readQtFile(path);
         }
         QStringList stepped;
         const SplitResult result = splitIntoDisks(base + "/Disk_01", paths, c.capacity,
@@ -253,7 +254,7 @@ TEST(Split, PiecesFollowTheEightKilobyteSteps)
             const QString piece = base + u'/' + diskFolderName(int(d + 1)) + u'/'
                 + pieceFileName(int(d + 1));
             EXPECT_EQ(QFileInfo(piece).size(), c.pieces.at(d)) << piece.toStdString();
-            pieces += readFile(piece);
+            pieces += readQtFile(piece);
         }
         EXPECT_FALSE(QFileInfo::exists(base + u'/' + diskFolderName(int(c.pieces.size() + 1))));
         EXPECT_EQ(pieces, joined);
@@ -266,7 +267,7 @@ TEST(Split, ExistingDiskFolderStopsAndCancelEnds)
     const QString base = q(dir.path);
     QDir().mkdir(base + "/Disk_01");
     QDir().mkdir(base + "/Disk_02"); // left from an earlier set
-    writeFile(base + "/a.htz", randomBytes(30000, 3));
+    EXPECT_TRUE(writeQtFile(base + "/a.htz", randomBytes(30000, 3)));
     SplitResult result = splitIntoDisks(base + "/Disk_01", {base + "/a.htz"}, 16384, {});
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains(QStringLiteral("Disk_02"))) << result.error.toStdString();

@@ -10,11 +10,11 @@ namespace ql::test {
 void writeArchive(const std::string& nativePath, const std::vector<Member>& members)
 {
     std::remove(nativePath.c_str());
-    TArchive a;
-    a.Key = kPublicationKey;
+    Archive a;
+    a.key = kPublicationKey;
     for (const Member& m : members) {
         MemoryStream src(std::vector<std::uint8_t>(m.content.begin(), m.content.end()));
-        a.CompressStreamMember(nativePath, src, m.method, m.name);
+        a.compressStream(nativePath, src, m.method, m.name);
     }
 }
 

@@ -126,12 +126,12 @@ TEST_F(IndexTest, RequestsResolveToTheFirstMatchingMember)
 
 TEST_F(IndexTest, ServingBySeekGivesWhatAScanGives)
 {
-    TArchive scan;
-    scan.Key = kPublicationKey;
+    Archive scan;
+    scan.key = kPublicationKey;
     for (const std::string& name : index.servedNames()) {
         MemoryStream bySeek, byScan;
         index.expand(name, bySeek);
-        scan.ExpandMemberToStream(path, byScan, name);
+        scan.expandToStream(path, byScan, name);
         EXPECT_EQ(bySeek.bytes(), byScan.bytes()) << name;
     }
 }
@@ -189,7 +189,7 @@ TEST(ViewerIndex, DamagedArchivesGiveErrorsNotCrashes)
     }
     index.open(path);
     MemoryStream out;
-    EXPECT_THROW(index.expand(index.memberForName(QStringLiteral("index.htm")), out), EArchiveError);
+    EXPECT_THROW(index.expand(index.memberForName(QStringLiteral("index.htm")), out), ArchiveError);
     EXPECT_EQ(serve(index, QStringLiteral("other.htm")), QByteArray("other"));
 
     // Not an archive at all, and a missing file.
@@ -199,9 +199,9 @@ TEST(ViewerIndex, DamagedArchivesGiveErrorsNotCrashes)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("this is not an archive, just text. ").repeated(4));
     }
-    EXPECT_THROW(index.open(junk), EArchiveError);
+    EXPECT_THROW(index.open(junk), ArchiveError);
     EXPECT_TRUE(index.servedNames().empty());
-    EXPECT_THROW(index.open(str(dir.filePath(QStringLiteral("missing.htz")))), EArchiveError);
+    EXPECT_THROW(index.open(str(dir.filePath(QStringLiteral("missing.htz")))), ArchiveError);
 }
 
 TEST(ViewerDiscovery, OnlyASinglePublicationBesideTheProgramIsChosen)
@@ -357,10 +357,10 @@ TEST(ViewerFonts, OnlyRealFontsOfBoundedSizeAreInstalled)
     test::writePublication(path, members);
     // Claimed original sizes, written into the member headers by hand.
     {
-        TArchive a;
-        a.Key = kPublicationKey;
+        Archive a;
+        a.key = kPublicationKey;
         MemberList list;
-        a.ReadArchiveContents(path, list);
+        a.readContents(path, list);
         QFile f(QString::fromStdString(path));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         for (const auto& [name, info] : list) {
@@ -369,7 +369,7 @@ TEST(ViewerFonts, OnlyRealFontsOfBoundedSizeAreInstalled)
             if (claim < 0) continue;
             char field[4];
             for (int k = 0; k < 4; ++k) field[k] = static_cast<char>(claim >> (8 * k));
-            f.seek(info.HeaderPosition + 8);
+            f.seek(info.headerPosition + 8);
             f.write(field, 4);
         }
     }
@@ -399,7 +399,7 @@ TEST(ViewerLoad, KeepsKeywordIndexAndOptions)
     // No config.ttt: an archive error, and nothing stays listed.
     const std::string bare = str(dir.filePath(QStringLiteral("bare.htz")));
     test::writeArchive(bare, {{"\\pub\\index.htm", "home"}});
-    EXPECT_THROW(loadPublication(index, bare, fonts), EArchiveError);
+    EXPECT_THROW(loadPublication(index, bare, fonts), ArchiveError);
     EXPECT_TRUE(index.servedNames().empty());
 }
 
@@ -444,6 +444,6 @@ TEST(ViewerFonts, DamagedFontLeavesNoPartFileBehind)
     }
     FontInstaller fonts(fontDir.path(), [](const QByteArray&) { return true; });
     MemberIndex index;
-    EXPECT_THROW(loadPublication(index, path, fonts), EArchiveError);
+    EXPECT_THROW(loadPublication(index, path, fonts), ArchiveError);
     EXPECT_FALSE(QFile::exists(fontDir.filePath(QStringLiteral("face.ttf"))));
 }

@@ -73,13 +73,13 @@ struct PageSearch::Page {
 
 // One thread's own access to the archive.
 struct PageSearch::Reader {
-    explicit Reader(const PageSearch& owner) { archive.Key = owner.settings_.key; path = &owner.path_; }
+    explicit Reader(const PageSearch& owner) { archive.key = owner.settings_.key; path = &owner.path_; }
     FileStream& file()
     {
         if (!stream) stream = std::make_unique<FileStream>(*path, FileStream::Mode::ReadShared);
         return *stream;
     }
-    TArchive archive;
+    Archive archive;
     const std::string* path;
     std::unique_ptr<FileStream> stream;
 };
@@ -121,11 +121,11 @@ void PageSearch::list()
 {
     FileStream file(path_, FileStream::Mode::ReadExclusive);
     struct stat st {};
-    if (::fstat(file.fd(), &st) != 0) throw EFileError("Cannot read the state of " + path_);
-    TArchive archive;
-    archive.Key = settings_.key;
+    if (::fstat(file.fd(), &st) != 0) throw FileError("Cannot read the state of " + path_);
+    Archive archive;
+    archive.key = settings_.key;
     MemberList all;
-    archive.ReadStreamContents(file, all);
+    archive.readStreamContents(file, all);
 
     listing_.clear();
     members_.clear();
@@ -186,14 +186,14 @@ PageSearch::PagePtr PageSearch::load(std::size_t page, Reader& reader, const std
         if (cache_[page]) return cache_[page];
     }
     auto p = std::make_shared<Page>();
-    const TMemberInfo& info = listing_[page].second;
+    const MemberInfo& info = listing_[page].second;
     try {
-        if (info.OriginalSize < 0 || info.OriginalSize > kMaxPageSize)
-            throw EInvalidHeader("Member too large to expand: " + listing_[page].first);
+        if (info.originalSize < 0 || info.originalSize > kMaxPageSize)
+            throw InvalidHeader("Member too large to expand: " + listing_[page].first);
         // Reserve what the member says it holds, unless that is far beyond what its stored
         // bytes can plausibly give (a damaged header must not reserve hundreds of megabytes).
-        const std::int64_t plausible = 64LL * std::max<std::int64_t>(info.CompressedSize, 0) + 65536;
-        p->bytes.reserve(static_cast<std::size_t>(std::min<std::int64_t>(info.OriginalSize, plausible)));
+        const std::int64_t plausible = 64LL * std::max<std::int64_t>(info.storedSize, 0) + 65536;
+        p->bytes.reserve(static_cast<std::size_t>(std::min<std::int64_t>(info.originalSize, plausible)));
         PageBuffer out(p->bytes, stop);
         reader.archive.expandMemberAt(reader.file(), info, out);
         p->facts = pageFacts(PageBytes(p->bytes.data(), p->bytes.size()));
@@ -337,8 +337,8 @@ ScanResult PageSearch::plainScanOf(const SearchWord& word, std::size_t page)
     std::vector<std::uint8_t> bytes;
     {
         FileStream file(path_, FileStream::Mode::ReadShared);
-        TArchive archive;
-        archive.Key = settings_.key;
+        Archive archive;
+        archive.key = settings_.key;
         PageBuffer out(bytes, nullptr);
         archive.expandMemberAt(file, listing_.at(page).second, out);
     }
@@ -347,10 +347,10 @@ ScanResult PageSearch::plainScanOf(const SearchWord& word, std::size_t page)
 
 std::vector<std::uint8_t> PageSearch::pageBytes(std::size_t page)
 {
-    if (page >= members_.size()) throw EArchiveError("No page " + std::to_string(page) + " in " + path_);
+    if (page >= members_.size()) throw ArchiveError("No page " + std::to_string(page) + " in " + path_);
     Reader reader(*this);
     const PagePtr p = load(page, reader, nullptr);
-    if (!p->error.empty()) throw EArchiveError(p->error);
+    if (!p->error.empty()) throw ArchiveError(p->error);
     return p->bytes;
 }
 

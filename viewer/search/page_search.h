@@ -86,7 +86,7 @@ struct FindResult {
 
 class PageSearch {
 public:
-    // Lists the archive at nativePath. Throws EArchiveError (EFileError when it cannot be read).
+    // Lists the archive at nativePath. Throws ArchiveError (FileError when it cannot be read).
     PageSearch(std::string nativePath, SearchSettings settings);
     ~PageSearch();
     PageSearch(const PageSearch&) = delete;
@@ -107,10 +107,10 @@ public:
                                      bool* stopped = nullptr);
 
     // Page i scanned byte by byte, expanded afresh, without threads or the kept pages: the
-    // definition findFrom is measured against. Throws EArchiveError for a damaged member.
+    // definition findFrom is measured against. Throws ArchiveError for a damaged member.
     ScanResult plainScanOf(const SearchWord& word, std::size_t page);
 
-    // The expanded bytes of member i (kept ones are not expanded again). Throws EArchiveError.
+    // The expanded bytes of member i (kept ones are not expanded again). Throws ArchiveError.
     std::vector<std::uint8_t> pageBytes(std::size_t page);
 
     std::int64_t cachedBytes() const;
