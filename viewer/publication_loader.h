@@ -24,7 +24,7 @@ struct LoadedPublication {
 
 // Opens the archive at nativePath into `index` (replacing what it held) and reads the
 // publication. Throws ArchiveError when the archive or one of its special members cannot be
-// read (the index is left cleared then), EOptionError for unusable option values.
+// read (the index is left cleared then), OptionError for unusable option values.
 LoadedPublication loadPublication(MemberIndex& index, const std::string& nativePath, FontInstaller& fonts);
 
 // Restores the scrambled config.ttt bytes into option lines.

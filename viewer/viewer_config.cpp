@@ -8,7 +8,7 @@ ViewerOptions readViewerOptions(const OptionLines& lines, bool hasIndex)
     const OptionsReadResult r = readOptions(lines, o);
     // A colour or size that is neither a name nor an integer fails the whole set.
     if (r.invalidValue)
-        throw EOptionError("'" + r.invalidValue->text.toStdString() + "' is not a valid value for [" +
+        throw OptionError("'" + r.invalidValue->text.toStdString() + "' is not a valid value for [" +
                            r.invalidValue->key + "]");
     o.fontName = o.fontName.left(255);
     if (!hasIndex) o.search = SearchMode::Full;

@@ -11,7 +11,7 @@ namespace ql::viewer {
 
 // An option value the viewer cannot use (a font size or colour that does not parse).
 // The message names the key and the value.
-class EOptionError : public std::runtime_error {
+class OptionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -24,7 +24,7 @@ struct ViewerOptions : PublicationOptions {
 // Reads the option lines of a restored config.ttt with readOptions, starting from a new
 // project's defaults. hasIndex tells whether the publication carries a non-empty keyword index
 // (otherwise the search mode becomes SearchMode::Full). The font name is cut to 255 characters.
-// Throws EOptionError when the font size or a colour does not parse (a missing one included).
+// Throws OptionError when the font size or a colour does not parse (a missing one included).
 ViewerOptions readViewerOptions(const OptionLines& lines, bool hasIndex);
 
 } // namespace ql::viewer

@@ -295,7 +295,7 @@ TEST(ViewerOptions, UnusableSizeOrColourIsAnError)
     };
     for (const auto& o : bad) {
         const auto lines = test::defaultOptionLines(o);
-        EXPECT_THROW(readViewerOptions(OptionLines(lines.begin(), lines.end()), false), EOptionError)
+        EXPECT_THROW(readViewerOptions(OptionLines(lines.begin(), lines.end()), false), OptionError)
             << o.front().first.toStdString();
     }
 }
