@@ -409,6 +409,8 @@ void LayoutFallbacks::apply(const element::ptr& root)
         if (!dynamic_cast<litehtml::html_tag*>(el.get()) || el->get_display() == litehtml::display_none)
             continue;
         const std::string display = declared(el, "display");
+        if (display.empty() || display == "block")
+            multiColumnList(el);
         const bool flex = display == "flex" || display == "inline-flex";
         const bool grid = display == "grid" || display == "inline-grid";
         if ((!flex && !grid) || isTablePart(el))
@@ -455,7 +457,222 @@ void LayoutFallbacks::apply(const element::ptr& root)
     }
     commit();
     pullBackFloats(root);
+    collapseMargins(root);
     commit();
+}
+
+namespace {
+
+// A declared length in pixels for an element of font size `fontSize`; false when it is not a
+// plain length (percentages, auto, calc ...).
+bool pixels(const std::string& value, int fontSize, double& out)
+{
+    if (value.empty())
+        return false;
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (end == value.c_str())
+        return false;
+    const std::string unit(end);
+    if (unit == "px" || (unit.empty() && v == 0))
+        out = v;
+    else if (unit == "em")
+        out = v * fontSize;
+    else if (unit == "pt")
+        out = v * 96.0 / 72.0;
+    else
+        return false;
+    return true;
+}
+
+bool isPlainBlock(const element::ptr& el)
+{
+    return dynamic_cast<litehtml::html_tag*>(el.get())
+        && (el->get_display() == litehtml::display_block || el->get_display() == litehtml::display_list_item)
+        && el->get_float() == litehtml::float_none && el->get_overflow() == litehtml::overflow_visible
+        && el->get_element_position() != litehtml::element_position_absolute
+        && el->get_element_position() != litehtml::element_position_fixed;
+}
+
+} // namespace
+
+void LayoutFallbacks::collapseMargins(const element::ptr& root)
+{
+    // The top margin of a block's first child and the bottom margin of its last child run on
+    // through the block's edge when nothing (padding, border, a set height) stands between
+    // them, and join the gap to the block's neighbours: "<div><p>..</p></div><div><p>..</p></div>"
+    // has one paragraph gap, not two. The engine joins them only after it has spaced the
+    // neighbours: the margins move to the parent here, deepest blocks first.
+    std::vector<std::pair<element::ptr, bool>> stack{{root, false}};
+    while (!stack.empty()) {
+        auto [el, visited] = stack.back();
+        stack.pop_back();
+        const int count = static_cast<int>(el->get_children_count());
+        if (!visited) {
+            stack.emplace_back(el, true);
+            for (int i = 0; i < count; ++i)
+                if (el->get_child(i)->get_children_count() > 0)
+                    stack.emplace_back(el->get_child(i), false);
+            continue;
+        }
+        if (el == root || !isPlainBlock(el))
+            continue;
+        for (const bool top : {true, false}) {
+            const char* side = top ? "top" : "bottom";
+            const std::string edge = std::string("-") + side;
+            if (!top && !el->get_css_height().is_predefined())
+                continue;
+            double padding = 0, border = 0;
+            const std::string paddingValue = declared(el, ("padding" + edge).c_str());
+            if (!paddingValue.empty() && (!pixels(paddingValue, el->get_font_size(), padding) || padding != 0))
+                continue;
+            const std::string borderStyle = declared(el, ("border" + edge + "-style").c_str());
+            if (!(borderStyle.empty() || borderStyle == "none" || borderStyle == "hidden")
+                && !(pixels(declared(el, ("border" + edge + "-width").c_str()), el->get_font_size(), border) && border == 0))
+                continue;
+            // The first or last child in the flow, past blank text; text or an inline box ends
+            // the search.
+            element::ptr child;
+            for (int k = 0; k < count; ++k) {
+                const element::ptr c = el->get_child(top ? k : count - 1 - k);
+                if (c->is_white_space() || c->get_display() == litehtml::display_none)
+                    continue;
+                const auto position = c->get_element_position();
+                if (position == litehtml::element_position_absolute || position == litehtml::element_position_fixed)
+                    continue;
+                child = c;
+                break;
+            }
+            if (!child || !isPlainBlock(child))
+                continue;
+            const std::string property = "margin" + edge;
+            double childMargin = 0, ownMargin = 0;
+            const auto changed = changeIndex_.find(child.get());
+            const Change* childChange = changed == changeIndex_.end() ? nullptr : &changes_[changed->second];
+            if (childChange && (top ? childChange->movedTop : childChange->movedBottom) > 0)
+                childMargin = top ? childChange->movedTop : childChange->movedBottom;
+            else if (!pixels(declared(child, property.c_str()), child->get_font_size(), childMargin))
+                continue;
+            const std::string own = declared(el, property.c_str());
+            if (!own.empty() && !pixels(own, el->get_font_size(), ownMargin))
+                continue;
+            if (childMargin <= 0 || ownMargin < 0)
+                continue;
+            const double margin = std::max(childMargin, ownMargin);
+            char css[64];
+            std::snprintf(css, sizeof css, "%s:%.2fpx !important", property.c_str(), margin);
+            addStyle(child, property + ":0 !important");
+            addStyle(el, css);
+            Change& mine = changes_[changeIndex_[el.get()]];
+            (top ? mine.movedTop : mine.movedBottom) = margin;
+        }
+    }
+    joinSiblingMargins(root);
+}
+
+void LayoutFallbacks::joinSiblingMargins(const element::ptr& root)
+{
+    // Two neighbouring blocks are spaced by the larger of their margins. The engine joins them
+    // only when the first block has neither a bottom border nor bottom padding, and adds them up
+    // otherwise (a heading with a rule under it, then a paragraph): the second block's top
+    // margin is cut by the first one's bottom margin there.
+    auto margin = [this](const element::ptr& el, bool top, double& out) {
+        const auto it = changeIndex_.find(el.get());
+        if (it != changeIndex_.end()) {
+            const Change& c = changes_[it->second];
+            const std::string key = top ? "margin-top:" : "margin-bottom:";
+            const auto at = c.style.rfind(key);
+            if (at != std::string::npos) {
+                out = std::atof(c.style.c_str() + at + key.size());
+                return true;
+            }
+        }
+        return pixels(declared(el, top ? "margin-top" : "margin-bottom"), el->get_font_size(), out);
+    };
+    auto closedBottom = [](const element::ptr& el) {
+        double v = 0;
+        const std::string padding = declared(el, "padding-bottom");
+        if (!padding.empty() && !(pixels(padding, el->get_font_size(), v) && v == 0))
+            return true;
+        const std::string style = declared(el, "border-bottom-style");
+        if (style.empty() || style == "none" || style == "hidden")
+            return false;
+        return !(pixels(declared(el, "border-bottom-width"), el->get_font_size(), v) && v == 0);
+    };
+    std::vector<element::ptr> stack{root};
+    while (!stack.empty()) {
+        const element::ptr parent = stack.back();
+        stack.pop_back();
+        const int count = static_cast<int>(parent->get_children_count());
+        element::ptr previous;
+        for (int i = 0; i < count; ++i) {
+            const element::ptr el = parent->get_child(i);
+            if (el->get_children_count() > 0)
+                stack.push_back(el);
+            if (el->is_white_space() || el->get_display() == litehtml::display_none)
+                continue;
+            const auto position = el->get_element_position();
+            if (position == litehtml::element_position_absolute || position == litehtml::element_position_fixed)
+                continue;
+            if (!isPlainBlock(el)) {
+                previous = nullptr;
+                continue;
+            }
+            double below = 0, above = 0;
+            if (previous && closedBottom(previous) && margin(previous, false, below) && margin(el, true, above)
+                && below > 0 && above > 0) {
+                char css[64];
+                std::snprintf(css, sizeof css, "margin-top:%.2fpx !important", std::max(0.0, above - below));
+                addStyle(el, css);
+            }
+            previous = el;
+        }
+    }
+}
+
+void LayoutFallbacks::multiColumnList(const element::ptr& el)
+{
+    // A list set in columns (columns, column-count, column-width): its items become floats of
+    // the column width, row after row, so that the list takes the room a browser gives it.
+    std::string width, count = declared(el, "column-count");
+    if (const std::string w = declared(el, "column-width"); isLength(w))
+        width = w;
+    for (const std::string& part : tokens(declared(el, "columns"))) {
+        if (isLength(part) && part.find_first_not_of("0123456789") != std::string::npos)
+            width = part;
+        else if (part.find_first_not_of("0123456789") == std::string::npos)
+            count = part;
+    }
+    const int columns = std::atoi(count.c_str());
+    if (width.empty() && columns < 2)
+        return;
+    auto isList = [](const element::ptr& e) {
+        const char* tag = e->get_tagName();
+        return tag && (std::strcmp(tag, "ul") == 0 || std::strcmp(tag, "ol") == 0);
+    };
+    element::ptr list = isList(el) ? el : nullptr;
+    if (!list) {
+        const int n = static_cast<int>(el->get_children_count());
+        for (int i = 0; i < n; ++i) {
+            const element::ptr child = el->get_child(i);
+            if (!dynamic_cast<litehtml::html_tag*>(child.get()))
+                continue;
+            if (list || !isList(child))
+                return; // more than one list, or other blocks: not a list in columns
+            list = child;
+        }
+    }
+    if (!list)
+        return;
+    const std::string itemWidth = !width.empty() ? width : percent(100.0 / columns);
+    const int n = static_cast<int>(list->get_children_count());
+    for (int i = 0; i < n; ++i) {
+        const element::ptr item = list->get_child(i);
+        if (dynamic_cast<litehtml::html_tag*>(item.get()) && item->get_display() != litehtml::display_none)
+            addStyle(item, "float:left !important;box-sizing:border-box;width:" + itemWidth);
+    }
+    if (list->get_overflow() == litehtml::overflow_visible)
+        addStyle(list, "overflow:hidden !important");
 }
 
 void LayoutFallbacks::commit()

@@ -9,7 +9,11 @@
 //   item that grows fills the room between them; items after it float to the right;
 // - a column of flex items becomes a column of blocks;
 // - a grid with named column sizes becomes rows of floats of those widths (the last flexible
-//   column fills the row); a grid of one column becomes blocks.
+//   column fills the row); a grid of one column becomes blocks;
+// - a list set in columns becomes rows of floats of the column width.
+// It also mends what the engine gets wrong in layouts it does know: a left float pulled back
+// over the floats before it by a negative margin, and margins that a browser joins (through a
+// block's top or bottom edge, and between neighbours when the first has a bottom border).
 // The stand-in declarations are added to the elements' style attributes (so that a later
 // restyle keeps them); undo() takes them away again before the page is restyled for other media.
 #pragma once
@@ -42,6 +46,8 @@ private:
         std::string originalStyle; // the style attribute before
         bool hadStyle = false;
         std::string style;         // the style attribute with the stand-ins
+        double movedTop = 0;       // margins taken over from the first and last child, in pixels
+        double movedBottom = 0;
     };
     struct Order {
         litehtml::element::ptr parent;
@@ -51,6 +57,9 @@ private:
     void addStyle(const litehtml::element::ptr& el, const std::string& css);
     void commit();
     void pullBackFloats(const litehtml::element::ptr& root);
+    void collapseMargins(const litehtml::element::ptr& root);
+    void joinSiblingMargins(const litehtml::element::ptr& root);
+    void multiColumnList(const litehtml::element::ptr& el);
     void layoutRow(const litehtml::element::ptr& container, const std::vector<litehtml::element::ptr>& items,
                    bool wrap, bool reverse);
     void layoutGrid(const std::vector<litehtml::element::ptr>& items,

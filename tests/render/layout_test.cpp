@@ -127,6 +127,40 @@ TEST(LayoutStandIns, NegativeMarginFloatIsPulledBack)
     }
 }
 
+// A list set in columns takes rows of items side by side, not one long column.
+TEST(LayoutStandIns, ListInColumnsLiesInRows)
+{
+    for (const char* columns : {"columns: 10em auto", "column-count: 3", "column-width: 150px"}) {
+        LaidOut l(QStringLiteral("<div style='%1'><ul><li id=a>avg</li><li id=b>count</li><li>max</li><li>min</li>"
+                                 "</ul></div><p id=after>after</p>")
+                      .arg(QLatin1String(columns)),
+                  800);
+        EXPECT_GT(l.box("#b").left(), l.box("#a").right()) << columns;
+        EXPECT_NEAR(l.box("#b").top(), l.box("#a").top(), 2) << columns;
+        EXPECT_GT(l.box("#after").top(), l.box("#a").bottom()) << columns;
+    }
+}
+
+// Margins that run through a block's edge join the gap to its neighbours as in a browser: one
+// paragraph gap between wrapped paragraphs, and a heading's top margin in nested blocks counted
+// once.
+TEST(LayoutStandIns, MarginsJoinThroughBlockEdges)
+{
+    LaidOut l(QStringLiteral("<style>body{margin:0} p{margin:10px 0} h2{margin:20px 0;font-size:20px}</style>"
+                             "<div id=top style='border-top:1px solid'></div>"
+                             "<div><div><div><h2 id=h>Title</h2></div></div></div>"
+                             "<div><p id=a>one</p></div><div><p id=b>two</p></div>"),
+              800);
+    EXPECT_NEAR(l.box("#h").top() - l.box("#top").bottom(), 21, 3);
+    EXPECT_NEAR(l.box("#b").top() - l.box("#a").bottom(), 11, 3);
+
+    // A heading with a rule under it, then a paragraph: the larger margin, not both.
+    LaidOut ruled(QStringLiteral("<h2 id=h style='margin:0 0 20px;border-bottom:2px solid silver'>T</h2>\n"
+                                 "<div style='margin-left:3em'>\n<p id=p style='margin:10px 0'>x</p>\n</div>"),
+                  800);
+    EXPECT_NEAR(ruled.box("#p").top() - ruled.box("#h").bottom(), 23, 2);
+}
+
 // ex lengths, which the engine reads as zero, keep about half an em; a sticky box stays where
 // the flow puts it.
 TEST(LayoutStandIns, ExUnitsAndStickyBoxes)
