@@ -343,8 +343,14 @@ void HtmlView::Impl::takeLoadedPage()
 
 void HtmlView::Impl::layoutPage()
 {
-    if (!page)
+    if (!page) {
+        // No page yet (a big one is being made): nothing to scroll; positions asked for meanwhile
+        // wait until the page allows them.
+        q->verticalScrollBar()->setRange(0, 0);
+        q->horizontalScrollBar()->setRange(0, 0);
+        q->viewport()->update();
         return;
+    }
     if (page->layout(q->viewport()->width()))
         painted.clear();
     QScrollBar* v = q->verticalScrollBar();
