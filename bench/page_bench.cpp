@@ -99,16 +99,18 @@ int main(int argc, char** argv)
         app.processEvents();
         for (const QString& page : {QStringLiteral("<html><body><p>One line.</p></body></html>"), smallPage(10),
                                     smallPage(40)}) {
-            double best = 1e300;
+            double best = 1e300, bestCpu = 1e300;
             for (int i = 0; i < runs; ++i) {
                 QElapsedTimer t;
                 t.start();
+                const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
                 view.loadFromString(page, QStringLiteral("small.htm"));
                 view.viewport()->repaint();
                 best = std::min(best, msSince(t));
+                bestCpu = std::min(bestCpu, cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
             }
-            std::printf("small page (%.1f KB): parse + layout + first screen painted: best %.1f ms\n",
-                        page.toUtf8().size() / 1024.0, best);
+            std::printf("small page (%.1f KB): parse + layout + first screen painted: best %.1f ms (CPU %.1f ms)\n",
+                        page.toUtf8().size() / 1024.0, best, bestCpu);
         }
     }
 
@@ -271,6 +273,14 @@ int main(int argc, char** argv)
                     found ? "found" : "NOT found");
         while (busy)
             app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    {
+        QElapsedTimer t;
+        t.start();
+        view.loadFromString(QStringLiteral("<p>Another page.</p>"));
+        view.viewport()->repaint();
+        std::printf("  leave the big page for a small one (GUI thread): %.1f ms\n", msSince(t));
+        app.processEvents();
     }
     std::printf("  memory: now %.0f MB, peak %.0f MB\n", memoryMb("VmRSS:"), memoryMb("VmHWM:"));
     return 0;

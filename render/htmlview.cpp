@@ -16,9 +16,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <utility>
 
 namespace ql {
@@ -61,15 +58,6 @@ QImage hiddenPicture()
 QString htmlEscape(const QString& s)
 {
     return s.toHtmlEscaped();
-}
-
-// Pages made on worker threads live in the C library's per-thread memory pools, which, unlike the
-// main pool, keep the memory of freed pages: hand it back after a big page is dropped.
-void releaseFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
@@ -252,10 +240,9 @@ void HtmlView::Impl::applyDefaults()
 void HtmlView::Impl::buildPage()
 {
     dropLoader();
-    if (std::exchange(pageFromWorker, false)) {
-        page.reset();
-        releaseFreedMemory();
-    }
+    std::erase_if(disposals, [](const std::unique_ptr<render::PageDisposal>& d) { return d->finished(); });
+    if (std::exchange(pageFromWorker, false) && page)
+        disposals.push_back(std::make_unique<render::PageDisposal>(std::move(page)));
     selectionAnchor = selectionCaret = 0;
     selecting = false;
     const render::PageSettings settings = pageSettings(false);
@@ -343,7 +330,7 @@ void HtmlView::Impl::takeLoadedPage()
         pageFromWorker = true;
         painted.clear();
     }
-    releaseFreedMemory();
+    render::releaseFreedMemory();
     layoutPage();
     const QString anchor = std::exchange(pendingAnchor, QString());
     // The anchor is sought again on the whole page, unless the reader has scrolled meanwhile.
@@ -356,8 +343,14 @@ void HtmlView::Impl::takeLoadedPage()
 
 void HtmlView::Impl::layoutPage()
 {
-    if (!page)
+    if (!page) {
+        // No page yet (a big one is being made): nothing to scroll; positions asked for meanwhile
+        // wait until the page allows them.
+        q->verticalScrollBar()->setRange(0, 0);
+        q->horizontalScrollBar()->setRange(0, 0);
+        q->viewport()->update();
         return;
+    }
     if (page->layout(q->viewport()->width()))
         painted.clear();
     QScrollBar* v = q->verticalScrollBar();
@@ -487,6 +480,7 @@ HtmlView::~HtmlView()
     // Worker threads making pages for this view end before it goes.
     d_->loader.reset();
     d_->retiredLoaders.clear();
+    d_->disposals.clear();
     // The lambdas below use d_, which dies before the base classes: cut them off first.
     QObject::disconnect(verticalScrollBar(), nullptr, this, nullptr);
     QObject::disconnect(this, nullptr, this, nullptr);

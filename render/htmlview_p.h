@@ -94,6 +94,8 @@ struct HtmlView::Impl {
     int lastScrollStep = 1;         // > 0: the reader last scrolled down; < 0: up
     bool paintAheadQueued = false;  // a paint of the rows ahead waits for an idle moment
     bool pageFromWorker = false; // `page` was made by a loader
+    // Big pages being deleted on threads of their own.
+    std::vector<std::unique_ptr<render::PageDisposal>> disposals;
     QString pendingAnchor;     // scroll to it when the whole page arrives
     int anchorScrollValue = 0; // the scroll value the leading part was given for pendingAnchor
     qsizetype selectionAnchor = 0; // selection: text indices in page->text(); anchor == caret: none

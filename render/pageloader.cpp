@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace ql::render {
 
@@ -190,6 +193,28 @@ void PageLoader::cancel()
         cancelled_ = true;
     }
     answered_.notify_all();
+}
+
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+PageDisposal::PageDisposal(std::unique_ptr<Page> page)
+{
+    thread_ = std::thread([this, doomed = page.release()] {
+        delete doomed;
+        releaseFreedMemory();
+        finished_ = true;
+    });
+}
+
+PageDisposal::~PageDisposal()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 } // namespace ql::render

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -91,5 +92,24 @@ private:
     std::unique_ptr<Page> leading_;
     std::thread worker_;
 };
+
+// Deletes a big page on a thread of its own (freeing a page of a hundred thousand elements keeps a
+// thread busy for a noticeable moment), then hands the freed memory back to the system.
+class PageDisposal {
+public:
+    explicit PageDisposal(std::unique_ptr<Page> page);
+    ~PageDisposal(); // waits until the page is deleted
+    PageDisposal(const PageDisposal&) = delete;
+    PageDisposal& operator=(const PageDisposal&) = delete;
+    bool finished() const { return finished_; }
+
+private:
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
+
+// Pages made on worker threads live in the C library's per-thread memory pools, which, unlike the
+// main pool, keep the memory of freed pages: this hands it back (after a big page is dropped).
+void releaseFreedMemory();
 
 } // namespace ql::render

@@ -168,11 +168,38 @@ TEST_F(BigPageTest, AnchorInTheNameIsReachedWhenThePageIsWhole)
     EXPECT_TRUE(waitUntilIdle(host));
     EXPECT_GT(view->position(), 0);
     EXPECT_LT(view->position(), 1000);
-    // The reader scrolls before the page is whole: the view stays where the reader went.
+    // The reader scrolls while the leading part shows: the view stays where the reader went.
+    host.events.clear();
     view->loadFromFile(QStringLiteral("big.htm#end"));
+    QElapsedTimer t;
+    t.start();
+    while (view->verticalScrollBar()->maximum() == 0 && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    const bool wholeAlready = host.events.last() == QLatin1String("idle");
     view->verticalScrollBar()->setValue(50);
     EXPECT_TRUE(waitUntilIdle(host));
-    EXPECT_EQ(view->position(), 50);
+    if (!wholeAlready) { // (on a very fast machine both parts may come at once)
+        EXPECT_EQ(view->position(), 50);
+    }
+}
+
+// Going back to a big page and reloading it restore the scroll position once the page has grown
+// to it.
+TEST_F(BigPageTest, HistoryAndReloadRestoreThePosition)
+{
+    view->setHistoryMaxCount(10);
+    view->loadFromFile(QStringLiteral("big.htm"));
+    ASSERT_TRUE(view->positionTo(QStringLiteral("s300")));
+    const int position = view->position();
+    ASSERT_GT(position, 10000);
+    view->loadFromFile(QStringLiteral("small.htm"));
+    ASSERT_TRUE(view->goBack());
+    EXPECT_EQ(view->position(), position); // asked for now, applied when the page allows it
+    EXPECT_TRUE(waitUntilIdle(host));
+    EXPECT_EQ(view->verticalScrollBar()->value(), position);
+    view->reload();
+    EXPECT_TRUE(waitUntilIdle(host));
+    EXPECT_EQ(view->verticalScrollBar()->value(), position);
 }
 
 // A page replaced before it was finished is dropped: the new one shows, whatever came first, and
