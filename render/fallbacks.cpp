@@ -293,6 +293,17 @@ void LayoutFallbacks::layoutRow(const element::ptr& container, const std::vector
                 rightFrom = n - 1;
         }
     }
+    const std::string align = declared(container, "align-items");
+    if (align.empty() || align == "stretch" || align == "normal") {
+        Row row{container, {}};
+        for (const auto& item : items) {
+            const std::string self = declared(item, "align-self");
+            if (self.empty() || self == "auto" || self == "stretch" || self == "normal")
+                row.items.push_back(item);
+        }
+        if (row.items.size() >= 2)
+            rows_.push_back(std::move(row));
+    }
     for (size_t i = 0; i < n; ++i) {
         if (i == grower) {
             std::string css = "float:none !important";
@@ -394,6 +405,7 @@ void LayoutFallbacks::apply(const element::ptr& root)
     changes_.clear();
     changeIndex_.clear();
     dirty_.clear();
+    rows_.clear();
     orders_.clear();
     undone_ = false;
     containers_ = 0;
@@ -673,6 +685,22 @@ void LayoutFallbacks::multiColumnList(const element::ptr& el)
     }
     if (list->get_overflow() == litehtml::overflow_visible)
         addStyle(list, "overflow:hidden !important");
+}
+
+void LayoutFallbacks::stretchRows()
+{
+    for (const Row& row : rows_) {
+        int tallest = 0;
+        for (const auto& item : row.items)
+            if (item->get_display() != litehtml::display_none)
+                tallest = std::max(tallest, item->height());
+        for (const auto& item : row.items) {
+            if (item->get_display() == litehtml::display_none || !item->get_css_height().is_predefined())
+                continue;
+            litehtml::position& box = item->get_position();
+            box.height = std::max(box.height, tallest - item->content_margins_height());
+        }
+    }
 }
 
 void LayoutFallbacks::commit()

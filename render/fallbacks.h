@@ -37,6 +37,10 @@ public:
     // Finds the flex and grid containers under `root` in its computed styles and gives them and
     // their items the stand-in styles; restyles the changed elements. Call after undo().
     void apply(const litehtml::element::ptr& root);
+    // After the engine has laid the page out: the items of a flex row are as tall as the row
+    // (their boxes, so their backgrounds and borders, reach its bottom), as a browser stretches
+    // them. Their content stays where it is.
+    void stretchRows();
     // Containers changed by the last apply().
     int containerCount() const { return containers_; }
 
@@ -65,6 +69,11 @@ private:
     void layoutGrid(const std::vector<litehtml::element::ptr>& items,
                     const std::string& columns);
 
+    struct Row {
+        litehtml::element::ptr container;
+        std::vector<litehtml::element::ptr> items; // the items that stretch
+    };
+    std::vector<Row> rows_;
     std::vector<Change> changes_;
     std::unordered_map<const litehtml::element*, size_t> changeIndex_;
     std::vector<size_t> dirty_; // changes whose styles the engine has not read yet

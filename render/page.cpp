@@ -250,6 +250,7 @@ bool Page::layout(int width, bool force)
         fallbacks_.reapply();
     }
     doc_->render(width);
+    fallbacks_.stretchRows();
     collectText();
     return true;
 }

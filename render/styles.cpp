@@ -158,7 +158,24 @@ QString propertyValue(const QString& declaration)
 
 QString adaptDeclarations(const QString& declarations)
 {
-    const QString units = rewriteUnits(declarations);
+    QString units = rewriteUnits(declarations);
+    if (units.contains(QLatin1String("smaller"), Qt::CaseInsensitive)
+        || units.contains(QLatin1String("larger"), Qt::CaseInsensitive)) {
+        // The engine ignores the relative size keywords: a step is a factor of 1.2.
+        QStringList parts = splitDeclarations(units);
+        for (QString& part : parts) {
+            if (propertyName(part) != QLatin1String("font-size"))
+                continue;
+            const QString value = propertyValue(part);
+            const QString important = value.contains(QLatin1String("!important")) ? QStringLiteral(" !important") : QString();
+            const QString keyword = QString(value).remove(QLatin1String("!important")).trimmed();
+            if (keyword == QLatin1String("smaller"))
+                part = QStringLiteral("font-size:0.833em") + important;
+            else if (keyword == QLatin1String("larger"))
+                part = QStringLiteral("font-size:1.2em") + important;
+        }
+        units = parts.join(QLatin1Char(';'));
+    }
     if (!units.contains(QLatin1String("sticky"), Qt::CaseInsensitive))
         return units;
     // A sticky box sits where the flow puts it until the reader scrolls past it: the engine

@@ -1,6 +1,7 @@
 // Style sheet rewrites for what the layout engine reads wrongly or not at all.
 //
-// The engine computes `ex` (and `ch`) lengths as zero and does not know `position: sticky`.
+// The engine computes `ex` (and `ch`) lengths as zero, ignores `font-size: smaller` and
+// `larger`, and does not know `position: sticky`.
 // Every style sheet, <style> element and style attribute passes through here before the engine
 // parses it, so that such declarations keep roughly the size and place a browser gives them.
 // Rewrites leave strings, url(...) and comments alone; the result is never longer than a small

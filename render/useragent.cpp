@@ -40,10 +40,10 @@ pre, xmp, plaintext, listing, code, kbd, samp, tt { font-size: 0.8125em; }
 pre code, pre kbd, pre samp, pre tt { font-size: 1em; }
 b, strong { font-weight: bold; }
 i, cite, em, var, dfn { font-style: italic; }
-big { font-size: larger; }
-small { font-size: smaller; }
-sub { vertical-align: sub; font-size: smaller; }
-sup { vertical-align: super; font-size: smaller; }
+big { font-size: 1.2em; }
+small { font-size: 0.833em; }
+sub { vertical-align: sub; font-size: 0.833em; }
+sup { vertical-align: super; font-size: 0.833em; }
 s, strike, del { text-decoration: line-through; }
 u, ins { text-decoration: underline; }
 abbr[title], acronym[title] { text-decoration: underline; }

@@ -81,10 +81,12 @@ TEST(LayoutStandIns, RowsOfFlexAndGridItemsLieSideBySide)
 TEST(LayoutStandIns, ContainersHoldTheirItemsAndColumnsStack)
 {
     LaidOut row(QStringLiteral("<div id=bar style='display:flex;background:#ccc'><div id=a style='height:80px'>tall</div>"
-                               "<div>short</div></div><p id=after>after</p>"),
+                               "<div id=short style='background:#eee'>short</div></div><p id=after>after</p>"),
                 800);
     EXPECT_GE(row.box("#bar").height(), 80);
     EXPECT_GE(row.box("#after").top(), row.box("#a").bottom());
+    // Items stretch to the row's height (a side bar's background reaches the bottom).
+    EXPECT_EQ(row.box("#short").height(), row.box("#a").height());
 
     LaidOut column(QStringLiteral("<div style='display:flex;flex-direction:column'><a id=a href=x>one</a><a id=b href=y>two</a></div>"), 800);
     EXPECT_GT(column.box("#b").top(), column.box("#a").top());
@@ -198,6 +200,8 @@ TEST(StyleRewrite, ChangesOnlyWhatTheEngineMisreads)
         {"nav{position:-webkit-sticky;left:3px}", "nav{position:relative}"},
         {"nav{position:absolute;top:0}", "nav{position:absolute;top:0}"},
         {"/* 1ex */p{x:1}", "p{x:1}"},
+        {"small{font-size:smaller}big{font-size: larger !important}", "small{font-size:0.833em}big{font-size:1.2em !important}"},
+        {"p{font-family:smaller}", "p{font-family:smaller}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ql::render::adaptStyleSheet(QString::fromLatin1(c.in)).toStdString(), c.out) << c.in;
