@@ -351,8 +351,13 @@ void HtmlView::Impl::layoutPage()
         q->viewport()->update();
         return;
     }
-    if (page->layout(q->viewport()->width()))
+    if (page->layout(q->viewport()->width())) {
         painted.clear();
+        // Laying out again may compute the styles again (an @media width crossed): the old ones
+        // were freed into the worker thread's memory pool, where this thread does not reuse them.
+        if (pageFromWorker)
+            render::releaseFreedMemory();
+    }
     QScrollBar* v = q->verticalScrollBar();
     QScrollBar* h = q->horizontalScrollBar();
     v->setPageStep(q->viewport()->height());
