@@ -420,6 +420,7 @@ void LayoutFallbacks::apply(const element::ptr& root)
             stack.push_back(el->get_child(i));
         if (!dynamic_cast<litehtml::html_tag*>(el.get()) || el->get_display() == litehtml::display_none)
             continue;
+        hideStylelessBorders(el);
         const std::string display = declared(el, "display");
         if (display.empty() || display == "block")
             multiColumnList(el);
@@ -685,6 +686,23 @@ void LayoutFallbacks::multiColumnList(const element::ptr& el)
     }
     if (list->get_overflow() == litehtml::overflow_visible)
         addStyle(list, "overflow:hidden !important");
+}
+
+void LayoutFallbacks::hideStylelessBorders(const element::ptr& el)
+{
+    // A border without a style (none, hidden or never set) is no border: its width counts as
+    // zero. The engine keeps the width (a heading whose rule another rule turned off still takes
+    // the room, and its margin no longer joins the next block's).
+    static const char* const sides[] = {"top", "right", "bottom", "left"};
+    for (const char* side : sides) {
+        const std::string prefix = std::string("border-") + side;
+        const std::string width = declared(el, (prefix + "-width").c_str());
+        if (width.empty() || width == "0" || width == "0px")
+            continue;
+        const std::string style = declared(el, (prefix + "-style").c_str());
+        if (style.empty() || style == "none" || style == "hidden")
+            addStyle(el, prefix + "-width:0 !important");
+    }
 }
 
 void LayoutFallbacks::stretchRows()

@@ -13,7 +13,8 @@
 // - a list set in columns becomes rows of floats of the column width.
 // It also mends what the engine gets wrong in layouts it does know: a left float pulled back
 // over the floats before it by a negative margin, and margins that a browser joins (through a
-// block's top or bottom edge, and between neighbours when the first has a bottom border).
+// block's top or bottom edge, and between neighbours when the first has a bottom border), and
+// borders without a style, which the engine lets take room.
 // The stand-in declarations are added to the elements' style attributes (so that a later
 // restyle keeps them); undo() takes them away again before the page is restyled for other media.
 #pragma once
@@ -64,6 +65,7 @@ private:
     void collapseMargins(const litehtml::element::ptr& root);
     void joinSiblingMargins(const litehtml::element::ptr& root);
     void multiColumnList(const litehtml::element::ptr& el);
+    void hideStylelessBorders(const litehtml::element::ptr& el);
     void layoutRow(const litehtml::element::ptr& container, const std::vector<litehtml::element::ptr>& items,
                    bool wrap, bool reverse);
     void layoutGrid(const std::vector<litehtml::element::ptr>& items,

@@ -161,6 +161,14 @@ TEST(LayoutStandIns, MarginsJoinThroughBlockEdges)
                                  "<div style='margin-left:3em'>\n<p id=p style='margin:10px 0'>x</p>\n</div>"),
                   800);
     EXPECT_NEAR(ruled.box("#p").top() - ruled.box("#h").bottom(), 23, 2);
+
+    // A rule turned off by another rule (border-style: none) is no border at all: it takes no
+    // room and the margins join.
+    LaidOut off(QStringLiteral("<style>h2{border-bottom:2px solid silver} h2.plain{border-style:none}</style>"
+                               "<h2 id=h class=plain style='margin:0 0 20px'>T</h2>\n"
+                               "<div>\n<p id=p style='margin:10px 0'>x</p>\n</div>"),
+                800);
+    EXPECT_NEAR(off.box("#p").top() - off.box("#h").bottom(), 21, 1);
 }
 
 // ex lengths, which the engine reads as zero, keep about half an em; a sticky box stays where
