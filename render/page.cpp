@@ -214,6 +214,8 @@ void Page::load(const QString& html, const QString& name)
     importedSheets_.clear();
     importCount_ = 0;
     layoutWidth_ = -1;
+    drawIndex_.clear();
+    drawIndexReady_ = false;
     text_.clear();
     runs_.clear();
 
@@ -252,6 +254,8 @@ bool Page::layout(int width, bool force)
     doc_->render(width);
     fallbacks_.stretchRows();
     collectText();
+    drawIndex_.clear();
+    drawIndexReady_ = false;
     return true;
 }
 
@@ -262,6 +266,23 @@ void Page::draw(QPainter& painter, const QRect& area)
 {
     if (!doc_)
         return;
+    if (!drawIndexReady_)
+        indexForDrawing();
+    // Hide the subtrees that lie wholly outside the area for this draw only (the flag is the one
+    // litehtml's draw walk checks); the flags set here are cleared again below.
+    std::vector<litehtml::element*> hidden;
+    for (std::size_t i = 0; i < drawIndex_.size();) {
+        const DrawNode& node = drawIndex_[i];
+        if (node.keep || (node.bottom >= area.top() && node.top <= area.bottom())) {
+            ++i;
+            continue;
+        }
+        if (!node.element->skip()) {
+            node.element->skip(true);
+            hidden.push_back(node.element);
+        }
+        i = static_cast<std::size_t>(node.end);
+    }
     painter_ = &painter;
     clipDepth_ = 0;
     painter.save();
@@ -273,6 +294,60 @@ void Page::draw(QPainter& painter, const QRect& area)
     }
     painter.restore();
     painter_ = nullptr;
+    for (litehtml::element* el : hidden)
+        el->skip(false);
+}
+
+void Page::indexForDrawing()
+{
+    drawIndex_.clear();
+    drawIndexReady_ = true;
+    if (!doc_)
+        return;
+    // Glyphs, list markers and borders may reach a little beyond the boxes litehtml reports
+    // (line heights smaller than the font, outside markers): extents are widened by this much.
+    constexpr int kSlack = 128;
+    std::vector<std::pair<litehtml::element*, int>> stack{{doc_->root().get(), 0}}; // element, depth
+    std::vector<std::size_t> open; // indices of the ancestors of the next node
+    auto close = [&](std::size_t depth) {
+        while (open.size() > depth) {
+            const std::size_t index = open.back();
+            open.pop_back();
+            DrawNode& node = drawIndex_[index];
+            node.end = static_cast<int>(drawIndex_.size());
+            if (!open.empty()) {
+                DrawNode& parent = drawIndex_[open.back()];
+                parent.top = std::min(parent.top, node.top);
+                parent.bottom = std::max(parent.bottom, node.bottom);
+                parent.keep = parent.keep || node.keep;
+            }
+        }
+    };
+    while (!stack.empty()) {
+        auto [el, depth] = stack.back();
+        stack.pop_back();
+        close(static_cast<std::size_t>(depth));
+        // Elements litehtml does not draw add nothing (their boxes may be stale).
+        if (!el || el->skip() || el->get_display() == litehtml::display_none)
+            continue;
+        const litehtml::position p = el->get_placement();
+        DrawNode node{el,
+                      p.y - el->padding_top() - el->border_top() - std::max(0, el->margin_top()) - kSlack,
+                      p.y + p.height + el->padding_bottom() + el->border_bottom() + std::max(0, el->margin_bottom()) + kSlack,
+                      0, el->is_positioned()};
+        open.push_back(drawIndex_.size());
+        drawIndex_.push_back(node);
+        const int count = static_cast<int>(el->get_children_count());
+        for (int i = count; i-- > 0;)
+            stack.push_back({el->get_child(i).get(), depth + 1});
+    }
+    close(0);
+    // The root and its direct children (html, head, body: the canvas background) are always walked.
+    if (!drawIndex_.empty()) {
+        drawIndex_[0].keep = true;
+        for (std::size_t c = 1; c < drawIndex_.size(); c = static_cast<std::size_t>(drawIndex_[c].end))
+            drawIndex_[c].keep = true;
+    }
 }
 
 // ------------------------------------------------------------------------------------- text

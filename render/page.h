@@ -153,6 +153,7 @@ private:
     QString resolve(const char* src, const char* baseurl) const;
     const QImage* image(const QString& name) const;
     void collectText();
+    void indexForDrawing();
 
     PageHost host_;
     PageSettings settings_;
@@ -183,6 +184,20 @@ private:
     QVector<ImageBox> imageBoxes_;
     QHash<QString, int> anchors_; // anchor name -> index of the next run (or -1) ; see anchorTop
     QHash<QString, litehtml::element*> anchorElements_;
+
+    // The laid-out elements in document order with the vertical extent of each one's subtree, so
+    // that a draw can hide the subtrees wholly above or below its area (litehtml otherwise walks
+    // every element of the page several times per draw, whatever the clip). Built on the first
+    // draw after a layout.
+    struct DrawNode {
+        litehtml::element* element;
+        int top;    // extent of the element and its descendants, document coordinates
+        int bottom;
+        int end;    // index just past the subtree
+        bool keep;  // never hidden: holds a positioned element (drawn by an ancestor's stacking context)
+    };
+    std::vector<DrawNode> drawIndex_;
+    bool drawIndexReady_ = false;
 };
 
 } // namespace ql::render
