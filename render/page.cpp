@@ -9,11 +9,13 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <el_image.h>
 #include <el_text.h>
@@ -67,10 +69,34 @@ bool hasRadius(const litehtml::border_radiuses& r)
     return r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 || r.bottom_right_x > 0;
 }
 
+// Whether a font family is installed. Asking the font database costs a fontconfig substitution
+// (~0.4 ms) per call, and create_font asks several times per font: families found are remembered
+// for the process (fonts are added while it runs, never removed), families not found for the
+// page being loaded (`missing`, owned by the caller), as fonts may be added before the next one.
+bool familyInstalled(const QString& family, QSet<QString>& missing)
+{
+    static QMutex mutex;
+    static QSet<QString> installed;
+    {
+        QMutexLocker lock(&mutex);
+        if (installed.contains(family))
+            return true;
+    }
+    if (missing.contains(family))
+        return false;
+    if (QFontDatabase::hasFamily(family)) {
+        QMutexLocker lock(&mutex);
+        installed.insert(family);
+        return true;
+    }
+    missing.insert(family);
+    return false;
+}
+
 // The installed family that stands for `family` as browsers on this platform resolve it: the
 // common Windows faces by their metric-compatible free faces, so that text takes the same room
 // (empty when nothing installed stands for it).
-QString metricCompatibleFamily(const QString& lower)
+QString metricCompatibleFamily(const QString& lower, QSet<QString>& missing)
 {
     static const struct {
         const char* names[6];
@@ -86,7 +112,7 @@ QString metricCompatibleFamily(const QString& lower)
             if (!name || lower != QLatin1String(name))
                 continue;
             for (const char* face : alias.faces)
-                if (face && QFontDatabase::hasFamily(QString::fromLatin1(face)))
+                if (face && familyInstalled(QString::fromLatin1(face), missing))
                     return QString::fromLatin1(face);
             return QString();
         }
@@ -97,19 +123,19 @@ QString metricCompatibleFamily(const QString& lower)
 // Splits a CSS font-family list. A family that is not installed gives way to its metric-compatible
 // face; the generic families follow browsers' defaults (Times New Roman, Arial) where those
 // faces are there, else fontconfig's aliases.
-QStringList fontFamilies(const QString& list, const QString& fallback)
+QStringList fontFamilies(const QString& list, const QString& fallback, QSet<QString>& missing)
 {
     QStringList out;
-    auto add = [&out](const QString& family) {
+    auto add = [&out, &missing](const QString& family) {
         const QString lower = family.toLower();
         if (lower == QLatin1String("serif") || lower == QLatin1String("sans-serif") || lower == QLatin1String("monospace")
             || lower == QLatin1String("cursive") || lower == QLatin1String("fantasy")) {
-            const QString face = metricCompatibleFamily(lower);
+            const QString face = metricCompatibleFamily(lower, missing);
             out << (face.isEmpty() ? lower : face);
             return;
         }
-        if (!QFontDatabase::hasFamily(family)) {
-            const QString face = metricCompatibleFamily(lower);
+        if (!familyInstalled(family, missing)) {
+            const QString face = metricCompatibleFamily(lower, missing);
             if (!face.isEmpty()) {
                 out << face;
                 return;
@@ -187,7 +213,7 @@ struct Page::Font {
     QFontMetricsF metrics;
     int ascent = 0;
     int descent = 0;
-    QHash<QString, int> widths; // text widths already measured
+    QHash<QByteArray, int> widths; // text widths already measured, by UTF-8 text
     explicit Font(const QFont& f) : font(f), metrics(f) {}
 };
 
@@ -213,6 +239,8 @@ void Page::load(const QString& html, const QString& name)
     sourceNames_.clear();
     importedSheets_.clear();
     importCount_ = 0;
+    familyLists_.clear();
+    missingFamilies_.clear();
     layoutWidth_ = -1;
     drawIndex_.clear();
     drawIndexReady_ = false;
@@ -617,7 +645,11 @@ litehtml::uint_ptr Page::create_font(const litehtml::tchar_t* faceName, int size
                                      litehtml::font_style italic, unsigned int decoration, litehtml::font_metrics* fm)
 {
     QFont f;
-    f.setFamilies(fontFamilies(fromUtf8(faceName), settings_.fontName));
+    const QByteArray faces(faceName ? faceName : "");
+    auto families = familyLists_.constFind(faces);
+    if (families == familyLists_.constEnd())
+        families = familyLists_.insert(faces, fontFamilies(QString::fromUtf8(faces), settings_.fontName, missingFamilies_));
+    f.setFamilies(*families);
     f.setPixelSize(std::clamp(size, 1, kMaxFontPixels));
     f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
     f.setItalic(italic == litehtml::fontStyleItalic);
@@ -647,13 +679,14 @@ int Page::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont)
     auto* font = reinterpret_cast<Font*>(hFont);
     if (!font || !text)
         return 0;
-    const QString t = QString::fromUtf8(text);
-    auto it = font->widths.constFind(t);
+    // Looked up by the UTF-8 bytes as given (no copy, no conversion); measured once per word.
+    const QByteArray key = QByteArray::fromRawData(text, static_cast<qsizetype>(std::strlen(text)));
+    auto it = font->widths.constFind(key);
     if (it != font->widths.constEnd())
         return *it;
-    const int w = qCeil(font->metrics.horizontalAdvance(t));
+    const int w = qCeil(font->metrics.horizontalAdvance(QString::fromUtf8(key)));
     if (font->widths.size() < 20000)
-        font->widths.insert(t, w);
+        font->widths.insert(QByteArray(key.constData(), key.size()), w);
     return w;
 }
 

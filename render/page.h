@@ -168,6 +168,8 @@ private:
     QHash<QString, QString> sourceNames_;  // source as written -> resolved name
     QHash<QString, QByteArray> inlinePictures_;
     QSet<QString> importedSheets_;
+    QHash<QByteArray, QStringList> familyLists_; // CSS font-family list -> families to ask for
+    QSet<QString> missingFamilies_;              // families not installed (for this page)
     int importCount_ = 0;
     LayoutFallbacks fallbacks_; // stand-ins for flex and grid containers
     bool fallbacksApplied_ = false;
