@@ -282,14 +282,36 @@ void HtmlView::Impl::dropLoader()
 
 void HtmlView::Impl::serveLoader()
 {
+    if (servingLoader) {
+        // A host handler runs the event loop while it answers the loader: come back afterwards.
+        QTimer::singleShot(0, q, [this] { serveLoader(); });
+        return;
+    }
     // Loaders of replaced documents end on their own; join the ones that have.
     std::erase_if(retiredLoaders, [](const std::unique_ptr<render::PageLoader>& l) { return l->finished(); });
     if (!loader)
         return;
-    loader->serve(pageHost());
+    render::PageLoader* current = loader.get();
+    servingLoader = true;
+    current->serve(pageHost());
+    servingLoader = false;
+    if (loader.get() != current)
+        return; // a host handler replaced the document meanwhile
     if (std::unique_ptr<render::Page> leading = loader->takeLeadingPart())
         showLeadingPart(std::move(leading));
     if (loader->finished())
+        takeLoadedPage();
+}
+
+void HtmlView::Impl::waitForWholePage()
+{
+    if (!loader)
+        return;
+    render::PageLoader* current = loader.get();
+    const bool nested = std::exchange(servingLoader, true);
+    current->wait(pageHost());
+    servingLoader = nested;
+    if (loader.get() == current)
         takeLoadedPage();
 }
 
@@ -308,18 +330,13 @@ void HtmlView::Impl::showLeadingPart(std::unique_ptr<render::Page> leading)
     }
 }
 
-void HtmlView::Impl::waitForWholePage()
-{
-    if (!loader)
-        return;
-    loader->wait(pageHost());
-    takeLoadedPage();
-}
-
 void HtmlView::Impl::takeLoadedPage()
 {
     std::unique_ptr<render::Page> whole = loader->take();
-    loader.reset();
+    if (servingLoader)
+        retiredLoaders.push_back(std::move(loader)); // still in use further up: deleted later
+    else
+        loader.reset();
     if (whole) {
         whole->setHost(pageHost());
         // A selection made on the leading part keeps its place: the whole page's text starts alike.

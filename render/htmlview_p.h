@@ -96,6 +96,7 @@ struct HtmlView::Impl {
     bool pageFromWorker = false; // `page` was made by a loader
     // Big pages being deleted on threads of their own.
     std::vector<std::unique_ptr<render::PageDisposal>> disposals;
+    bool servingLoader = false; // the host is answering the loader (loaders must stay alive)
     QString pendingAnchor;     // scroll to it when the whole page arrives
     int anchorScrollValue = 0; // the scroll value the leading part was given for pendingAnchor
     qsizetype selectionAnchor = 0; // selection: text indices in page->text(); anchor == caret: none

@@ -121,6 +121,7 @@ void PageLoader::ask(Request& request)
         if (cancelled_)
             return;
         open_ = &request;
+        ++serial_;
     }
     answered_.notify_all(); // an owner inside wait() serves it at once
     if (notify_)
@@ -134,15 +135,18 @@ bool PageLoader::serve(const PageHost& host)
 {
     Kind kind;
     QString name;
+    quint64 serial;
     {
         std::lock_guard lock(mutex_);
         if (!open_ || open_->answered || cancelled_)
             return false;
         kind = open_->kind;
         name = open_->name;
+        serial = serial_;
     }
     // The host is called without the lock: the worker only waits for the answer meanwhile, and
-    // the request stays open until it is answered here or the loader is cancelled.
+    // the request stays open until it is answered here or the loader is cancelled. (Should a
+    // host handler run the event loop and answer it from there, this answer is dropped.)
     std::optional<QByteArray> styleSheet;
     QImage image;
     if (kind == Kind::StyleSheet && host.fetchStyleSheet)
@@ -151,7 +155,7 @@ bool PageLoader::serve(const PageHost& host)
         image = host.fetchImage(name);
     {
         std::lock_guard lock(mutex_);
-        if (!open_ || cancelled_)
+        if (!open_ || cancelled_ || serial_ != serial || open_->answered)
             return false;
         open_->styleSheet = std::move(styleSheet);
         open_->image = std::move(image);

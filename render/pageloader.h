@@ -86,6 +86,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable answered_; // the owner answered, cancelled, or the worker finished
     Request* open_ = nullptr;          // the worker's open request (guarded by mutex_)
+    quint64 serial_ = 0;               // counts the requests: an answer goes to the one it was for
     bool cancelled_ = false;
     bool finished_ = false;
     std::unique_ptr<Page> page_;

@@ -238,6 +238,24 @@ TEST_F(BigPageTest, PageReplacedBeforeItIsFinishedIsDropped)
     EXPECT_EQ(view->toPlainText(), QStringLiteral("typed text"));
 }
 
+// A host handler that runs the event loop while it answers (a progress dialog, say) must not
+// upset the loading: the page still comes whole, each sheet asked for once.
+TEST_F(BigPageTest, HostThatRunsTheEventLoopWhileAnswering)
+{
+    auto fetch = view->onStreamRequest;
+    view->onStreamRequest = [fetch](const QString& n) {
+        QCoreApplication::processEvents();
+        return fetch(n);
+    };
+    view->loadFromFile(QStringLiteral("big.htm"));
+    EXPECT_TRUE(waitUntilIdle(host));
+    EXPECT_TRUE(view->toPlainText().trimmed().endsWith(QStringLiteral("omega")));
+    view->loadFromFile(QStringLiteral("other.htm"));
+    EXPECT_TRUE(view->findNext(QStringLiteral("sigma"), true));
+    EXPECT_TRUE(waitUntilIdle(host));
+    EXPECT_EQ(host.requests.count(QStringLiteral("style.css")), 2);
+}
+
 // A view closed while its page is being made ends cleanly (the worker's page is dropped with it).
 TEST_F(BigPageTest, ViewClosedWhileThePageIsMade)
 {
