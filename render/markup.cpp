@@ -476,6 +476,21 @@ private:
             if (const Attribute* a = html::findAttribute(tag, "border"))
                 open.borderedCells = numberValue(a->value, 1) > 0;
         }
+        // A link target written the XML way ("<a id="x"/>", common in generated books) is an
+        // empty mark. Left open it would wrap the blocks that follow in an inline box, and even
+        // closed it makes a line of its own in the engine, which keeps the next block's margin
+        // from joining its parent's: it is taken out of the flow, where it still marks its place.
+        if (name == QLatin1String("a") && tag.afterName.trimmed().endsWith(QLatin1Char('/'))
+            && !html::findAttribute(tag, "href")) {
+            Tag mark = tag;
+            mark.attributes.erase(std::remove_if(mark.attributes.begin(), mark.attributes.end(),
+                                                 [](const Attribute& a) { return a.name == QLatin1String("style"); }),
+                                  mark.attributes.end());
+            mark.attributes.push_back(Attribute{QStringLiteral("style"), QStringLiteral("position:absolute"), QString()});
+            writeStartTag(mark);
+            out_ += QLatin1String("</a>");
+            return;
+        }
         writeStartTag(tag);
         if (isRawText(name)) {
             const qsizetype close = s_.indexOf(QLatin1String("</") + name, pos_, Qt::CaseInsensitive);

@@ -171,6 +171,21 @@ TEST(LayoutStandIns, MarginsJoinThroughBlockEdges)
     EXPECT_NEAR(off.box("#p").top() - off.box("#h").bottom(), 21, 1);
 }
 
+// A link target written the XML way ("<a id="x"/>") does not push the paragraph after it down,
+// and it still marks its place.
+TEST(LayoutStandIns, EmptyXmlAnchorsAddNoLine)
+{
+    LaidOut with(QStringLiteral("<p id=q style='margin:10px 0'>before</p><div><a id=\"mark\"/>"
+                                "<p id=p style='margin:10px 0'>text</p></div>"),
+                 800);
+    LaidOut without(QStringLiteral("<p id=q style='margin:10px 0'>before</p><div><p id=p style='margin:10px 0'>text</p></div>"),
+                    800);
+    EXPECT_EQ(with.box("#p").top(), without.box("#p").top());
+    const auto mark = with.page.anchorTop(QStringLiteral("mark"));
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_NEAR(*mark, with.box("#p").top(), 12);
+}
+
 // ex lengths, which the engine reads as zero, keep about half an em; a sticky box stays where
 // the flow puts it.
 TEST(LayoutStandIns, ExUnitsAndStickyBoxes)
