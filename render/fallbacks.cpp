@@ -1,6 +1,7 @@
 #include "render/fallbacks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,42 @@ std::string trim(const std::string& s)
         return std::string();
     const auto b = s.find_last_not_of(" \t\r\n\f");
     return s.substr(a, b - a + 1);
+}
+
+// Numbers are read and written without the C library, whose conversions follow the user's
+// locale ("0,5" in some): CSS numbers always use a point.
+// The number at the start of `s` ("0.5em" -> 0.5); `length` gets how many characters it took
+// (0 when there is none).
+double leadingNumber(const std::string& s, size_t* length = nullptr)
+{
+    const char* begin = s.c_str();
+    const char* end = begin + s.size();
+    const char* from = begin < end && *begin == '+' ? begin + 1 : begin;
+    double value = 0;
+    const auto result = std::from_chars(from, end, value);
+    if (result.ec != std::errc()) {
+        if (length)
+            *length = 0;
+        return 0;
+    }
+    if (length)
+        *length = static_cast<size_t>(result.ptr - begin);
+    return value;
+}
+
+// `value` with at most `decimals` places, no exponent ("12.5").
+std::string formatNumber(double value, int decimals = 2)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+    }
+    return text.empty() ? std::string("0") : text;
 }
 
 // The declared (not computed) value of `name` on `el`, lower case, "" when none.
@@ -82,13 +119,15 @@ bool isLength(const std::string& s)
 {
     if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '.'))
         return false;
-    char* end = nullptr;
-    std::strtod(s.c_str(), &end);
-    const std::string unit = end ? std::string(end) : std::string();
+    size_t used = 0;
+    const double value = leadingNumber(s, &used);
+    if (used == 0)
+        return false;
+    const std::string unit = s.substr(used);
     for (const char* u : {"px", "em", "rem", "%", "pt", "pc", "in", "cm", "mm", "vw", "vh"})
         if (unit == u)
             return true;
-    return unit.empty() && std::strtod(s.c_str(), nullptr) == 0;
+    return unit.empty() && value == 0;
 }
 
 // How much a flex item grows: flex-grow, or the first part of the flex shorthand.
@@ -96,7 +135,7 @@ double growth(const element::ptr& el)
 {
     const std::string grow = declared(el, "flex-grow");
     if (!grow.empty())
-        return std::max(0.0, std::atof(grow.c_str()));
+        return std::max(0.0, leadingNumber(grow));
     const std::string flex = declared(el, "flex");
     if (flex.empty() || flex == "none" || flex == "initial" || flex == "0")
         return 0;
@@ -108,7 +147,7 @@ double growth(const element::ptr& el)
     const std::string& first = parts.front();
     if (isLength(first) && first.find_first_not_of("0123456789.") != std::string::npos)
         return 1; // "flex: 200px" is "1 1 200px"
-    return std::max(0.0, std::atof(first.c_str()));
+    return std::max(0.0, leadingNumber(first));
 }
 
 struct Track {
@@ -134,10 +173,10 @@ std::vector<Track> parseColumns(const std::string& value, std::string& autoWidth
                 track.kind = Track::Fixed;
                 track.size = max;
             } else if (max.size() > 2 && max.compare(max.size() - 2, 2, "fr") == 0) {
-                track.weight = std::atof(max.c_str());
+                track.weight = leadingNumber(max);
             }
         } else if (t.size() > 2 && t.compare(t.size() - 2, 2, "fr") == 0) {
-            track.weight = std::atof(t.c_str());
+            track.weight = leadingNumber(t);
         } else if (isLength(t)) {
             track.kind = Track::Fixed;
             track.size = t;
@@ -183,9 +222,7 @@ std::vector<Track> parseColumns(const std::string& value, std::string& autoWidth
 
 std::string percent(double value)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4g%%", value);
-    return buffer;
+    return formatNumber(value, 3) + "%";
 }
 
 } // namespace
@@ -482,11 +519,11 @@ bool pixels(const std::string& value, int fontSize, double& out)
 {
     if (value.empty())
         return false;
-    char* end = nullptr;
-    const double v = std::strtod(value.c_str(), &end);
-    if (end == value.c_str())
+    size_t used = 0;
+    const double v = leadingNumber(value, &used);
+    if (used == 0)
         return false;
-    const std::string unit(end);
+    const std::string unit = value.substr(used);
     if (unit == "px" || (unit.empty() && v == 0))
         out = v;
     else if (unit == "em")
@@ -572,10 +609,8 @@ void LayoutFallbacks::collapseMargins(const element::ptr& root)
             if (childMargin <= 0 || ownMargin < 0)
                 continue;
             const double margin = std::max(childMargin, ownMargin);
-            char css[64];
-            std::snprintf(css, sizeof css, "%s:%.2fpx !important", property.c_str(), margin);
             addStyle(child, property + ":0 !important");
-            addStyle(el, css);
+            addStyle(el, property + ":" + formatNumber(margin) + "px !important");
             Change& mine = changes_[changeIndex_[el.get()]];
             (top ? mine.movedTop : mine.movedBottom) = margin;
         }
@@ -596,7 +631,7 @@ void LayoutFallbacks::joinSiblingMargins(const element::ptr& root)
             const std::string key = top ? "margin-top:" : "margin-bottom:";
             const auto at = c.style.rfind(key);
             if (at != std::string::npos) {
-                out = std::atof(c.style.c_str() + at + key.size());
+                out = leadingNumber(c.style.substr(at + key.size()));
                 return true;
             }
         }
@@ -634,9 +669,7 @@ void LayoutFallbacks::joinSiblingMargins(const element::ptr& root)
             double below = 0, above = 0;
             if (previous && closedBottom(previous) && margin(previous, false, below) && margin(el, true, above)
                 && below > 0 && above > 0) {
-                char css[64];
-                std::snprintf(css, sizeof css, "margin-top:%.2fpx !important", std::max(0.0, above - below));
-                addStyle(el, css);
+                addStyle(el, "margin-top:" + formatNumber(std::max(0.0, above - below)) + "px !important");
             }
             previous = el;
         }
@@ -753,16 +786,14 @@ void LayoutFallbacks::pullBackFloats(const element::ptr& root)
             const std::string margin = declared(el, "margin-left");
             if (any && known && !margin.empty() && margin[0] == '-') {
                 const bool percent = margin.back() == '%';
-                const double m = std::atof(margin.c_str());
+                const double m = leadingNumber(margin);
                 const double sum = percent ? percents : pixels;
                 const bool sameUnit = percent ? pixels == 0 : (percents == 0 && margin.size() > 2
                                                                 && margin.compare(margin.size() - 2, 2, "px") == 0);
                 if (sameUnit && sum + m >= 0 && sum + m < sum) {
-                    char left[40];
-                    std::snprintf(left, sizeof left, percent ? "%.4g%%" : "%.4gpx", sum + m);
                     addStyle(el, std::string("float:none !important;position:absolute !important;top:0 !important;"
                                              "margin-left:0 !important;left:")
-                                     + left + " !important");
+                                     + formatNumber(sum + m, 3) + (percent ? "%" : "px") + " !important");
                     if (parent->get_element_position() == litehtml::element_position_static)
                         addStyle(parent, "position:relative !important");
                     continue;
@@ -771,9 +802,9 @@ void LayoutFallbacks::pullBackFloats(const element::ptr& root)
             const std::string width = declared(el, "width");
             any = true;
             if (width.size() > 1 && width.back() == '%')
-                percents += std::atof(width.c_str());
+                percents += leadingNumber(width);
             else if (width.size() > 2 && width.compare(width.size() - 2, 2, "px") == 0)
-                pixels += std::atof(width.c_str());
+                pixels += leadingNumber(width);
             else
                 known = false;
         }
