@@ -324,7 +324,7 @@ QSize svgSize(const Tag& tag)
 
 class MarkupPass {
 public:
-    explicit MarkupPass(const QString& in) : s_(in) { out_.reserve(std::min(in.size(), kMaxMarkupChars) + 1024); }
+    explicit MarkupPass(const QString& in) : s_(in), names_(collectDocumentNames(in)) { out_.reserve(std::min(in.size(), kMaxMarkupChars) + 1024); }
 
     PreparedMarkup run()
     {
@@ -373,6 +373,7 @@ public:
                 startTag(tag, lt);
         }
         result_.utf8 = out_.toUtf8();
+        result_.names = std::move(names_);
         return std::move(result_);
     }
 
@@ -497,7 +498,7 @@ private:
             const qsizetype end = close < 0 ? s_.size() : close;
             const QStringView content = QStringView(s_).mid(pos_, std::min(end - pos_, kMaxMarkupChars));
             if (name == QLatin1String("style"))
-                out_ += adaptStyleSheet(content.toString());
+                out_ += pruneStyleSheet(adaptStyleSheet(content.toString()), names_);
             else
                 out_ += content;
             pos_ = end;
@@ -605,6 +606,7 @@ private:
     }
 
     const QString& s_;
+    DocumentNames names_; // what the page's elements carry: rules for other names are left out
     qsizetype pos_ = 0;
     QString out_;
     std::vector<OpenElement> stack_;

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QString>
 
+#include "render/styles.h"
+
 namespace ql::render {
 
 inline constexpr int kMaxNestingDepth = 128;   // open elements; deeper start tags are dropped
@@ -31,6 +33,7 @@ struct PreparedMarkup {
     QHash<QString, QByteArray> svgs;   // inline pictures by private name ("qlsvg:3")
     bool truncated = false;            // the page was cut at a limit
     int droppedTags = 0;               // start tags dropped for depth
+    DocumentNames names;               // the class names and ids in the page, for its sheets
 };
 
 // Bounds and rewrites `html` (a decoded page). Never fails; the result is well within the

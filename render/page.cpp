@@ -249,6 +249,7 @@ void Page::load(const QString& html, const QString& name)
 
     PreparedMarkup markup = prepareMarkup(html);
     inlinePictures_ = std::move(markup.svgs);
+    documentNames_ = std::move(markup.names);
 
     // The view's defaults lie beneath the page's own styles: they are part of the master sheet.
     QByteArray master(userAgentStyleSheet());
@@ -999,7 +1000,7 @@ void Page::import_css(litehtml::tstring& text, const litehtml::tstring& url, lit
     QString css = html::decodeDocument(*data);
     if (css.size() > kMaxMarkupChars)
         css.truncate(kMaxMarkupChars);
-    text = adaptStyleSheet(css).toUtf8().toStdString();
+    text = pruneStyleSheet(adaptStyleSheet(css), documentNames_).toUtf8().toStdString();
     baseurl = name.toUtf8().toStdString();
 }
 

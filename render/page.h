@@ -23,6 +23,7 @@
 #include <litehtml.h>
 
 #include "render/fallbacks.h"
+#include "render/styles.h"
 
 class QPainter;
 
@@ -171,6 +172,7 @@ private:
     QHash<QByteArray, QStringList> familyLists_; // CSS font-family list -> families to ask for
     QSet<QString> missingFamilies_;              // families not installed (for this page)
     int importCount_ = 0;
+    DocumentNames documentNames_; // class names and ids of the page: sheets leave out rules for others
     LayoutFallbacks fallbacks_; // stand-ins for flex and grid containers
     bool fallbacksApplied_ = false;
     QPainter* painter_ = nullptr; // while drawing

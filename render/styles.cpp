@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace ql::render {
 
 namespace {
@@ -154,6 +156,205 @@ QString propertyValue(const QString& declaration)
     return colon < 0 ? QString() : declaration.mid(colon + 1).trimmed().toLower();
 }
 
+
+// As skipString, on a view.
+qsizetype skipStringIn(QStringView s, qsizetype i)
+{
+    const QChar quote = s[i];
+    for (++i; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('\\'))
+            ++i;
+        else if (s[i] == quote)
+            return i + 1;
+    }
+    return s.size();
+}
+
+bool isQuote(QChar c)
+{
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
+bool isHtmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+        || c == QLatin1Char('\f');
+}
+
+// Whether the selector `selector` may match an element of a document with `names`: false only
+// when its last compound (the element the rule applies to) plainly names a class or an id that
+// no element carries. Anything not read with certainty may match.
+bool mayMatch(QStringView selector, const DocumentNames& names)
+{
+    selector = selector.trimmed();
+    qsizetype keyStart = 0;
+    int depth = 0;
+    for (qsizetype i = 0; i < selector.size();) {
+        const QChar c = selector[i];
+        if (isQuote(c)) {
+            i = skipStringIn(selector, i);
+            continue;
+        }
+        if (c == QLatin1Char('\\') || c == QLatin1Char('<') || c == QLatin1Char('!') || c == QLatin1Char('@')
+            || c == QLatin1Char(';') || c == QLatin1Char('|') || c == QLatin1Char('{') || c == QLatin1Char('}'))
+            return true; // escapes, namespaces, markup debris: not read here
+        if (c == QLatin1Char('(') || c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
+            depth = std::max(depth - 1, 0);
+        else if (depth == 0 && (isHtmlSpace(c) || c == QLatin1Char('>') || c == QLatin1Char('+') || c == QLatin1Char('~')))
+            keyStart = i + 1;
+        ++i;
+    }
+    const QStringView key = selector.mid(keyStart);
+    depth = 0;
+    for (qsizetype i = 0; i < key.size();) {
+        const QChar c = key[i];
+        if (isQuote(c)) {
+            i = skipStringIn(key, i);
+            continue;
+        }
+        if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']')) {
+            depth = std::max(depth - 1, 0);
+        } else if (depth == 0 && (c == QLatin1Char('.') || c == QLatin1Char('#'))) {
+            qsizetype end = i + 1;
+            while (end < key.size() && isNameChar(key[end]))
+                ++end;
+            if (end == i + 1)
+                return true;
+            const QString name = key.mid(i + 1, end - i - 1).toString().toLower();
+            if (!(c == QLatin1Char('.') ? names.classes : names.ids).contains(name))
+                return false;
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    return true;
+}
+
+// The selectors of `prelude` (a selector list) that may match, as written; nothing when none.
+std::optional<QString> keptSelectors(QStringView prelude, const DocumentNames& names)
+{
+    QStringList kept;
+    bool droppedAny = false;
+    qsizetype start = 0;
+    int depth = 0;
+    for (qsizetype i = 0; i <= prelude.size();) {
+        if (i < prelude.size()) {
+            const QChar c = prelude[i];
+            if (isQuote(c)) {
+                i = skipStringIn(prelude, i);
+                continue;
+            }
+            if (c == QLatin1Char('(') || c == QLatin1Char('['))
+                ++depth;
+            else if ((c == QLatin1Char(')') || c == QLatin1Char(']')) && depth > 0)
+                --depth;
+            if (c != QLatin1Char(',') || depth > 0) {
+                ++i;
+                continue;
+            }
+        }
+        const QStringView part = prelude.mid(start, i - start);
+        if (mayMatch(part, names))
+            kept << part.toString();
+        else
+            droppedAny = true;
+        start = ++i;
+    }
+    if (!droppedAny)
+        return prelude.toString();
+    if (kept.isEmpty())
+        return std::nullopt;
+    return kept.join(QLatin1Char(','));
+}
+
+// Appends the rules of `s` to `out`, pruned; false when the blocks are not plainly nested.
+bool pruneRules(QStringView s, const DocumentNames& names, QString& out)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (s[i].isSpace()) {
+            out += s[i];
+            ++i;
+            continue;
+        }
+        if (s[i] == QLatin1Char('}'))
+            return false;
+        const bool atRule = s[i] == QLatin1Char('@');
+        qsizetype j = i;
+        int depth = 0;
+        while (j < n) {
+            const QChar c = s[j];
+            if (isQuote(c)) {
+                j = skipStringIn(s, j);
+                continue;
+            }
+            if (c == QLatin1Char('(') || c == QLatin1Char('['))
+                ++depth;
+            else if ((c == QLatin1Char(')') || c == QLatin1Char(']')) && depth > 0)
+                --depth;
+            else if (c == QLatin1Char('{') || c == QLatin1Char('}') || (atRule && depth == 0 && c == QLatin1Char(';')))
+                break;
+            ++j;
+        }
+        if (j >= n) {
+            out += s.mid(i); // trailing text without a block stays as it is
+            return true;
+        }
+        if (s[j] == QLatin1Char('}'))
+            return false;
+        if (s[j] == QLatin1Char(';')) { // @import, @charset
+            out += s.mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        qsizetype k = j + 1;
+        int level = 1;
+        while (k < n && level > 0) {
+            if (isQuote(s[k])) {
+                k = skipStringIn(s, k);
+                continue;
+            }
+            if (s[k] == QLatin1Char('{'))
+                ++level;
+            else if (s[k] == QLatin1Char('}'))
+                --level;
+            ++k;
+        }
+        if (level > 0)
+            return false; // an unclosed block
+        const QStringView prelude = s.mid(i, j - i);
+        const QStringView inner = s.mid(j + 1, k - j - 2);
+        if (atRule) {
+            const bool media = prelude.startsWith(QLatin1String("@media"), Qt::CaseInsensitive)
+                && (prelude.size() == 6 || !isNameChar(prelude[6]));
+            if (media) {
+                out += prelude;
+                out += QLatin1Char('{');
+                if (!pruneRules(inner, names, out))
+                    return false;
+                out += QLatin1Char('}');
+            } else {
+                out += s.mid(i, k - i);
+            }
+        } else {
+            if (inner.contains(QLatin1Char('{')))
+                return false; // a block inside a rule's declarations
+            if (const std::optional<QString> kept = keptSelectors(prelude, names)) {
+                out += *kept;
+                out += s.mid(j, k - j);
+            }
+        }
+        i = k;
+    }
+    return true;
+}
+
 } // namespace
 
 QString adaptDeclarations(const QString& declarations)
@@ -252,6 +453,92 @@ QString adaptStyleSheet(const QString& css)
             out += QLatin1Char('}');
         i = j + 1;
     }
+    return out;
+}
+
+DocumentNames collectDocumentNames(const QString& html)
+{
+    DocumentNames names;
+    names.known = true;
+    const qsizetype n = html.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = html[i];
+        qsizetype length = 0;
+        if ((c == QLatin1Char('c') || c == QLatin1Char('C'))
+            && QStringView(html).mid(i, 5).compare(QLatin1String("class"), Qt::CaseInsensitive) == 0)
+            length = 5;
+        else if ((c == QLatin1Char('i') || c == QLatin1Char('I')) && i + 1 < n
+                 && (html[i + 1] == QLatin1Char('d') || html[i + 1] == QLatin1Char('D')))
+            length = 2;
+        else
+            continue;
+        const bool isClass = length == 5;
+        if (i > 0 && isNameChar(html[i - 1]))
+            continue;
+        qsizetype j = i + length;
+        while (j < n && isHtmlSpace(html[j]))
+            ++j;
+        if (j >= n || html[j] != QLatin1Char('='))
+            continue;
+        ++j;
+        while (j < n && isHtmlSpace(html[j]))
+            ++j;
+        qsizetype start = j;
+        qsizetype end = j;
+        if (j < n && isQuote(html[j])) {
+            start = j + 1;
+            end = html.indexOf(html[j], start);
+            if (end < 0)
+                end = n;
+        } else {
+            while (end < n && !isHtmlSpace(html[end]) && html[end] != QLatin1Char('>'))
+                ++end;
+        }
+        const QStringView value = QStringView(html).mid(start, end - start);
+        if (value.contains(QLatin1Char('&'))) {
+            // An entity may spell any name: nothing is known for certain.
+            names.known = false;
+            return names;
+        }
+        for (const QStringView word : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            // Names are split at every blank, and the whole word is kept as well (a reader that
+            // splits at spaces only sees it): the set may hold more names than elements carry.
+            qsizetype from = 0;
+            for (qsizetype w = 0; w <= word.size(); ++w) {
+                if (w < word.size() && !isHtmlSpace(word[w]))
+                    continue;
+                if (w > from)
+                    (isClass ? names.classes : names.ids).insert(word.mid(from, w - from).toString().toLower());
+                from = w + 1;
+            }
+            (isClass ? names.classes : names.ids).insert(word.toString().toLower());
+        }
+        i = std::max(i, end - 1);
+    }
+    return names;
+}
+
+QString pruneStyleSheet(const QString& css, const DocumentNames& names)
+{
+    if (!names.known)
+        return css;
+    // The engine ends a rule at its first closing brace: with a brace inside a string its reading
+    // may differ from this one, so such a sheet is left whole.
+    for (qsizetype i = 0; i < css.size();) {
+        if (!isQuote(css[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype end = skipString(css, i);
+        const QStringView text = QStringView(css).mid(i, end - i);
+        if (text.contains(QLatin1Char('{')) || text.contains(QLatin1Char('}')))
+            return css;
+        i = end;
+    }
+    QString out;
+    out.reserve(css.size());
+    if (!pruneRules(css, names, out))
+        return css;
     return out;
 }
 

@@ -231,3 +231,43 @@ TEST(StyleRewrite, ChangesOnlyWhatTheEngineMisreads)
     EXPECT_EQ(ql::render::adaptDeclarations(QStringLiteral("padding: 2ex; position: sticky; top: 1em")).toStdString(),
               "padding: 1em;position:relative");
 }
+
+// Rules whose selectors name a class or an id that no element of the page carries are left out
+// of its sheets; everything that may apply, and everything not read with certainty, stays.
+TEST(StyleRewrite, LeavesOutRulesForNamesThePageLacks)
+{
+    const ql::render::DocumentNames names = ql::render::collectDocumentNames(QStringLiteral(
+        "<body class=\"Main wide\"><p id=top CLASS='note'>x</p><div data-id=\"gone\" class=\"a\tb\"></div>"));
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"p{a:1}.note{b:2}.gone{c:3}#top{d:4}#gone{e:5}", "p{a:1}.note{b:2}#top{d:4}"},
+        {".main{x:1}.MAIN{y:1}.wide.main{z:1}.wide.gone{w:1}", ".main{x:1}.MAIN{y:1}.wide.main{z:1}"},
+        {".a{x:1}.b{y:1}", ".a{x:1}.b{y:1}"},
+        {".gone p{x:1}p .gone{y:1}p>.gone:hover{z:1}.note::before{w:1}", ".gone p{x:1}.note::before{w:1}"},
+        {"h1, .gone, .note > a ,#gone{x:1}", "h1, .note > a {x:1}"},
+        {".gone,#gone{x:1} p{y:1}", " p{y:1}"},
+        {"@media (max-width:600px){.gone{x:1}p{y:1}}", "@media (max-width:600px){p{y:1}}"},
+        {"@media print{.gone{x:1}}@font-face{font-family:f}@page{margin:0}", "@media print{}@font-face{font-family:f}@page{margin:0}"},
+        {"@import url(\"x;y.css\");.gone{x:1}", "@import url(\"x;y.css\");"},
+        {".note:not(.gone){x:1}[class~=gone]{y:1}a[href=\".gone\"]{z:1}", ".note:not(.gone){x:1}[class~=gone]{y:1}a[href=\".gone\"]{z:1}"},
+        {".gone\\:x{a:1}svg|a.gone{b:1}.gone{content:\"}\"}", ".gone\\:x{a:1}svg|a.gone{b:1}.gone{content:\"}\"}"},
+        {".gone{content:\"a,b\"}p:after{content:\".gone\"}", "p:after{content:\".gone\"}"},
+        {".gone{x:1", ".gone{x:1"},
+        {".gone{x:1}}p{y:1}", ".gone{x:1}}p{y:1}"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ql::render::pruneStyleSheet(QString::fromLatin1(c.in), names).toStdString(), c.out) << c.in;
+
+    // A name spelt with an entity could be any name: nothing is left out.
+    const ql::render::DocumentNames unsure = ql::render::collectDocumentNames(QStringLiteral("<p class=\"a&#98;\">"));
+    EXPECT_FALSE(unsure.known);
+    EXPECT_EQ(ql::render::pruneStyleSheet(QStringLiteral(".b{x:1}.c{y:1}"), unsure).toStdString(), ".b{x:1}.c{y:1}");
+    // A page without classes or ids keeps only rules for elements.
+    const ql::render::DocumentNames plain = ql::render::collectDocumentNames(QStringLiteral("<p valid=1>x</p>"));
+    EXPECT_TRUE(plain.known);
+    EXPECT_EQ(ql::render::pruneStyleSheet(QStringLiteral("p{x:1}.x{y:1}#id{z:1}"), plain).toStdString(), "p{x:1}");
+}
