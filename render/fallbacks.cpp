@@ -756,9 +756,30 @@ void LayoutFallbacks::stretchRows()
 
 void LayoutFallbacks::commit()
 {
-    for (size_t i : dirty_) {
-        changes_[i].element->set_attr("style", changes_[i].style.c_str());
-        changes_[i].element->parse_styles(true);
+    // An element changed again soon after needs its styles read only the last time, unless one of
+    // its descendants is read in between (it inherits from the styles read so far). Reading an
+    // element's styles is dear (~0.1 ms), and the margin stand-ins change many elements twice.
+    constexpr size_t kLookAhead = 64;
+    auto within = [](const element* el, const element* ancestor) {
+        for (auto parent = el->parent(); parent; parent = parent->parent())
+            if (parent.get() == ancestor)
+                return true;
+        return false;
+    };
+    for (size_t k = 0; k < dirty_.size(); ++k) {
+        const Change& change = changes_[dirty_[k]];
+        change.element->set_attr("style", change.style.c_str());
+        bool readLater = false;
+        for (size_t j = k + 1; j < dirty_.size() && j <= k + kLookAhead; ++j) {
+            if (dirty_[j] == dirty_[k]) {
+                readLater = true;
+                break;
+            }
+            if (within(changes_[dirty_[j]].element.get(), change.element.get()))
+                break;
+        }
+        if (!readLater)
+            change.element->parse_styles(true);
     }
     dirty_.clear();
 }
