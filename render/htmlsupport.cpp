@@ -453,11 +453,13 @@ QString em(double value)
     return QString::number(value, 'f', 2) + QStringLiteral("em");
 }
 
-// Start tag of the box that replaces a control: its look class first, then the control's own
-// class, id, style, title, lang and dir.
+// Start tag of the box that replaces a control: its look classes first ("qlctl-disabled" added
+// for a disabled control), then the control's own class, id, style, title, lang and dir.
 QString controlOpen(const Tag& tag, const QString& lookClasses)
 {
     QString out = QStringLiteral("<span class=\"") + lookClasses;
+    if (findAttribute(tag, "disabled"))
+        out += QStringLiteral(" qlctl-disabled");
     const QString own = attributeValue(tag, "class").simplified();
     if (!own.isEmpty())
         out += QLatin1Char(' ') + htmlEscapeAttribute(own);

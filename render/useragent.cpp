@@ -100,6 +100,8 @@ button, .qlctl-button { display: inline-block; border: 1px solid #767676; border
 .qlctl-radio { border-radius: 7px; }
 .qlctl-check.qlctl-checked { background-color: #0075ff; border-color: #0075ff; }
 .qlctl-radio.qlctl-checked { border-color: #0075ff; }
+button[disabled], .qlctl-disabled { color: #6d6d6d; border-color: #c4c4c4; }
+.qlctl-field.qlctl-disabled, .qlctl-select.qlctl-disabled, .qlctl-textarea.qlctl-disabled { background-color: #fafafa; }
 .qlctl-dot { display: block; width: 7px; height: 7px; margin: 2px; border-radius: 4px; background-color: #0075ff; }
 iframe { display: inline-block; border: 2px inset #c0c0c0; width: 300px; height: 150px; }
 object, embed, applet, video, audio, canvas { display: inline-block; }

@@ -157,6 +157,8 @@ TEST(PrepareDocument, FormControlsBecomeBoxes)
          "<span class=\"qlctl-field qlctl-placeholder\"><span class=\"qlctl-line\" style=\"width:11.00em\">Find it</span></span>"},
         {"<input type=password size=4 value=secret>",
          "<span class=\"qlctl-field\"><span class=\"qlctl-line\" style=\"width:2.20em\">\u2022\u2022\u2022\u2022\u2022\u2022</span></span>"},
+        {"<input disabled value=off size=1>",
+         "<span class=\"qlctl-field qlctl-disabled\"><span class=\"qlctl-line\" style=\"width:0.55em\">off</span></span>"},
         {"<input type=checkbox checked>", "<span class=\"qlctl-check qlctl-checked\"></span>"},
         {"<input type=radio>", "<span class=\"qlctl-radio\"></span>"},
         {"<input type=radio checked>", "<span class=\"qlctl-radio qlctl-checked\"><span class=\"qlctl-dot\"></span></span>"},
