@@ -418,42 +418,155 @@ MapArea parseArea(const Tag& tag, const QString& baseTarget)
     return a;
 }
 
-// Text that stands for a form control: "[ OK ]" buttons, "[text____]" fields, check boxes and
-// radio buttons as symbols, image buttons as their picture.
-QString inputStandIn(const Tag& tag)
+// Form controls have no widgets here: each is replaced by boxes that look like the control at
+// rest. The look comes from the "qlctl-" classes of the user-agent style sheet, so the page's own
+// rules on the control's class or id (width, font, margins) still apply; only the size the
+// control's attributes ask for (size, cols, rows) is written inline, on an inner box.
+
+constexpr int kMaxControls = 20000;        // controls drawn per page; later ones are dropped
+constexpr int kMaxControlChars = 1000;     // value or caption text kept per control
+constexpr int kMaxTextareaChars = 65536;   // text kept per multi-line field
+constexpr int kMaxControlColumns = 1000;   // size / cols
+constexpr int kMaxControlRows = 500;       // rows / list box size
+constexpr int kMaxSelectOptions = 10000;   // options read per list
+
+// Average character width of the control font, in em; fields are `size` of these wide.
+constexpr double kFieldCharEm = 0.55;
+constexpr double kMonospaceCharEm = 0.6;
+constexpr double kLineEm = 1.2;
+
+QString attributeValue(const Tag& tag, const char* name)
 {
-    auto attr = [&](const char* name) {
-        const Attribute* a = findAttribute(tag, name);
-        return a ? a->value : QString();
-    };
-    const QString type = attr("type").trimmed().toLower();
+    const Attribute* a = findAttribute(tag, name);
+    return a ? a->value : QString();
+}
+
+int boundedNumber(const Tag& tag, const char* name, int fallback, int most)
+{
+    bool ok = false;
+    const int v = attributeValue(tag, name).trimmed().toInt(&ok);
+    return ok && v > 0 ? std::min(v, most) : fallback;
+}
+
+QString em(double value)
+{
+    return QString::number(value, 'f', 2) + QStringLiteral("em");
+}
+
+// Start tag of the box that replaces a control: its look classes first ("qlctl-disabled" added
+// for a disabled control), then the control's own class, id, style, title, lang and dir.
+QString controlOpen(const Tag& tag, const QString& lookClasses)
+{
+    QString out = QStringLiteral("<span class=\"") + lookClasses;
+    if (findAttribute(tag, "disabled"))
+        out += QStringLiteral(" qlctl-disabled");
+    const QString own = attributeValue(tag, "class").simplified();
+    if (!own.isEmpty())
+        out += QLatin1Char(' ') + htmlEscapeAttribute(own);
+    out += QLatin1Char('"');
+    for (const char* keep : {"id", "style", "title", "lang", "dir"})
+        if (const Attribute* a = findAttribute(tag, keep))
+            out += QLatin1Char(' ') + QLatin1String(keep) + QStringLiteral("=\"") + htmlEscapeAttribute(a->value)
+                + QLatin1Char('"');
+    return out + QLatin1Char('>');
+}
+
+QString controlText(const QString& text)
+{
+    return text.left(kMaxControlChars).toHtmlEscaped();
+}
+
+// The boxes of an <input>; empty for hidden inputs.
+QString inputControl(const Tag& tag)
+{
+    const QString type = attributeValue(tag, "type").trimmed().toLower();
     const bool checked = findAttribute(tag, "checked") != nullptr;
     if (type == QLatin1String("hidden"))
         return QString();
     if (type == QLatin1String("checkbox"))
-        return QString(QChar(checked ? 0x2611 : 0x2610));
+        return controlOpen(tag, checked ? QStringLiteral("qlctl-check qlctl-checked") : QStringLiteral("qlctl-check"))
+            + QStringLiteral("</span>");
     if (type == QLatin1String("radio"))
-        return QString(QChar(checked ? 0x25C9 : 0x25CB));
+        return controlOpen(tag, checked ? QStringLiteral("qlctl-radio qlctl-checked") : QStringLiteral("qlctl-radio"))
+            + (checked ? QStringLiteral("<span class=\"qlctl-dot\"></span>") : QString()) + QStringLiteral("</span>");
     if (type == QLatin1String("image"))
-        return QStringLiteral("<img src=\"") + htmlEscapeAttribute(attr("src")) + QStringLiteral("\" alt=\"")
-            + htmlEscapeAttribute(attr("alt")) + QStringLiteral("\">");
+        return QStringLiteral("<img src=\"") + htmlEscapeAttribute(attributeValue(tag, "src")) + QStringLiteral("\" alt=\"")
+            + htmlEscapeAttribute(attributeValue(tag, "alt")) + QStringLiteral("\">");
     if (type == QLatin1String("submit") || type == QLatin1String("reset") || type == QLatin1String("button")) {
-        QString caption = attr("value");
+        QString caption = attributeValue(tag, "value");
         if (caption.isEmpty())
             caption = type == QLatin1String("reset") ? QStringLiteral("Reset")
                 : type == QLatin1String("submit") ? QStringLiteral("Submit")
                                                  : QString();
-        return QStringLiteral("<tt>[&nbsp;") + caption.toHtmlEscaped() + QStringLiteral("&nbsp;]</tt>");
+        return controlOpen(tag, QStringLiteral("qlctl-button")) + controlText(caption) + QStringLiteral("</span>");
     }
-    bool ok = false;
-    int width = attr("size").trimmed().toInt(&ok);
-    if (!ok || width <= 0)
-        width = 20;
-    width = std::min(width, 80);
-    QString value = type == QLatin1String("password") ? QString(attr("value").size(), QLatin1Char('*')) : attr("value");
-    value = value.left(width);
-    return QStringLiteral("<tt>[") + value.toHtmlEscaped() + QString(QStringLiteral("_")).repeated(width - value.size())
-        + QStringLiteral("]</tt>");
+    // Every other type is a one-line field.
+    const int columns = boundedNumber(tag, "size", 20, kMaxControlColumns);
+    QString value = attributeValue(tag, "value").left(kMaxControlChars);
+    QString look = QStringLiteral("qlctl-field");
+    if (type == QLatin1String("password"))
+        value = QString(value.size(), QChar(0x2022));
+    if (value.isEmpty()) {
+        value = attributeValue(tag, "placeholder").simplified();
+        if (!value.isEmpty())
+            look += QStringLiteral(" qlctl-placeholder");
+    }
+    return controlOpen(tag, look) + QStringLiteral("<span class=\"qlctl-line\" style=\"width:") + em(columns * kFieldCharEm)
+        + QStringLiteral("\">") + controlText(value) + QStringLiteral("</span></span>");
+}
+
+struct SelectOption {
+    QString text;
+    bool selected = false;
+};
+
+// The boxes of a <select>: a drop-down box showing the chosen (else first) entry, or a list box
+// of `size` rows when it asks for more than one row or allows several choices.
+QString selectControl(const Tag& tag, const QList<SelectOption>& options)
+{
+    qsizetype widest = 0;
+    for (const SelectOption& o : options)
+        widest = std::max(widest, o.text.size());
+    widest = std::min<qsizetype>(widest, kMaxControlColumns);
+    const bool multiple = findAttribute(tag, "multiple") != nullptr;
+    const int rows = boundedNumber(tag, "size", multiple ? 4 : 1, kMaxControlRows);
+    if (rows > 1 || multiple) {
+        QString out = controlOpen(tag, QStringLiteral("qlctl-list")) + QStringLiteral("<span class=\"qlctl-rows\" style=\"height:")
+            + em(rows * kLineEm) + QStringLiteral(";min-width:") + em(std::max<qsizetype>(widest, 1) * kFieldCharEm)
+            + QStringLiteral("\">");
+        for (qsizetype i = 0; i < options.size() && i < rows; ++i)
+            out += (options[i].selected ? QStringLiteral("<span class=\"qlctl-option qlctl-selected\">")
+                                        : QStringLiteral("<span class=\"qlctl-option\">"))
+                + controlText(options[i].text) + QStringLiteral("</span>");
+        return out + QStringLiteral("</span></span>");
+    }
+    QString shown;
+    for (const SelectOption& o : options)
+        if (o.selected) {
+            shown = o.text;
+            break;
+        }
+    if (shown.isNull() && !options.isEmpty())
+        shown = options.first().text;
+    return controlOpen(tag, QStringLiteral("qlctl-select")) + QStringLiteral("<span class=\"qlctl-line\" style=\"width:")
+        + em(std::max<qsizetype>(widest, 1) * kFieldCharEm) + QStringLiteral("\">") + controlText(shown)
+        + QStringLiteral("</span><span class=\"qlctl-arrow\"></span></span>");
+}
+
+// The boxes of a <textarea> holding `text` (its raw content).
+QString textareaControl(const Tag& tag, QString text)
+{
+    const int columns = boundedNumber(tag, "cols", 20, kMaxControlColumns);
+    const int rows = boundedNumber(tag, "rows", 2, kMaxControlRows);
+    text = decodeEntities(text.left(kMaxTextareaChars));
+    if (text.startsWith(QLatin1String("\r\n")))
+        text.remove(0, 2);
+    else if (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return controlOpen(tag, QStringLiteral("qlctl-textarea")) + QStringLiteral("<span class=\"qlctl-text\" style=\"width:")
+        + em(columns * kMonospaceCharEm) + QStringLiteral(";height:") + em(rows * kLineEm) + QStringLiteral("\">")
+        + text.left(kMaxTextareaChars).toHtmlEscaped() + QStringLiteral("</span></span>");
 }
 
 } // namespace
@@ -552,6 +665,7 @@ PreparedDocument prepareDocument(const QString& html)
     out.reserve(html.size() + html.size() / 8);
     QString currentMap; // lower-case name of the <map> being read, "" outside one
     bool inMap = false;
+    int controls = 0;
     while (walker.next(tag, s, e)) {
         if (tag.name == QLatin1String("map")) {
             const Attribute* n = findAttribute(tag, "name");
@@ -600,20 +714,19 @@ PreparedDocument prepareDocument(const QString& html)
             continue;
         }
         if (tag.name == QLatin1String("select")) {
-            // A list box shows its chosen (or first) entry: "[Entry v]".
-            QString chosen, first;
-            bool haveChosen = false, inOption = false;
+            QList<SelectOption> options;
+            bool inOption = false, optionSelected = false;
             qsizetype textFrom = e, end = e;
             Tag t;
             qsizetype ts = 0, te = 0;
             auto closeOption = [&](qsizetype upTo) {
                 if (!inOption)
                     return;
-                const QString text = decodeEntities(html.mid(textFrom, upTo - textFrom)).simplified();
-                if (first.isNull())
-                    first = text;
-                if (chosen.isNull() && haveChosen)
-                    chosen = text;
+                if (options.size() < kMaxSelectOptions)
+                    options.append({decodeEntities(html.mid(textFrom, std::min<qsizetype>(upTo - textFrom, 4 * kMaxControlChars)))
+                                        .simplified()
+                                        .left(kMaxControlChars),
+                                    optionSelected});
                 inOption = false;
             };
             bool closed = false;
@@ -622,7 +735,7 @@ PreparedDocument prepareDocument(const QString& html)
                 if (t.name == QLatin1String("option")) {
                     closeOption(ts);
                     inOption = true;
-                    haveChosen = chosen.isNull() && findAttribute(t, "selected") != nullptr;
+                    optionSelected = findAttribute(t, "selected") != nullptr;
                     textFrom = te;
                 } else if (t.name == QLatin1String("/option")) {
                     closeOption(ts);
@@ -634,16 +747,34 @@ PreparedDocument prepareDocument(const QString& html)
             }
             if (!closed) // no end tag: leave the rest of the page as it is
                 break;
-            const QString shown = chosen.isNull() ? first : chosen;
             out += QStringView(html).mid(copied, s - copied);
-            out += QStringLiteral("<tt>[") + shown.left(80).toHtmlEscaped() + QStringLiteral("&nbsp;\u25be]</tt>");
+            if (++controls <= kMaxControls)
+                out += selectControl(tag, options);
             copied = end;
+            continue;
+        }
+        if (tag.name == QLatin1String("textarea")) {
+            Tag t;
+            qsizetype ts = 0, te = 0;
+            bool closed = false;
+            while (walker.next(t, ts, te))
+                if (t.name == QLatin1String("/textarea")) {
+                    closed = true;
+                    break;
+                }
+            if (!closed) // no end tag: leave the rest of the page as it is
+                break;
+            out += QStringView(html).mid(copied, s - copied);
+            if (++controls <= kMaxControls)
+                out += textareaControl(tag, html.mid(e, ts - e));
+            copied = te;
             continue;
         }
         if (tag.name == QLatin1String("input")) {
             // Form controls have no widgets here; show a still picture of each in its place.
             out += QStringView(html).mid(copied, s - copied);
-            out += inputStandIn(tag);
+            if (++controls <= kMaxControls)
+                out += inputControl(tag);
             copied = e;
             continue;
         }

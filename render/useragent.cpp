@@ -75,7 +75,34 @@ select { display: inline-block; border: 1px solid #767676; padding: 1px 4px; bac
 option { display: none; }
 option[selected] { display: inline; }
 select > option:first-child { display: inline; }
-button { display: inline-block; border: 2px outset #c0c0c0; padding: 1px 6px; background-color: #e0e0e0; }
+button, .qlctl-button { display: inline-block; border: 1px solid #767676; border-radius: 3px; padding: 1px 6px;
+           background-color: #efefef; color: black; font-family: sans-serif; font-size: 13.33px; font-weight: normal;
+           font-style: normal; line-height: normal; white-space: nowrap; text-align: center; text-indent: 0;
+           text-decoration: none; }
+.qlctl-field, .qlctl-select, .qlctl-list, .qlctl-textarea { display: inline-block; border: 1px solid #767676;
+           border-radius: 2px; background-color: white; color: black; font-family: sans-serif; font-size: 13.33px;
+           font-weight: normal; font-style: normal; line-height: normal; white-space: nowrap; text-align: left;
+           text-indent: 0; text-decoration: none; overflow: hidden; }
+.qlctl-field { padding: 1px 2px; }
+.qlctl-placeholder { color: #757575; }
+.qlctl-select { padding: 1px 4px; }
+.qlctl-line { display: inline-block; overflow: hidden; white-space: nowrap; }
+.qlctl-arrow { display: inline-block; width: 0; height: 0; margin: 0 0 1px 6px; vertical-align: middle;
+           border-top: 5px solid #333333; border-left: 4px solid transparent; border-right: 4px solid transparent; }
+.qlctl-rows { display: block; overflow: hidden; }
+.qlctl-option { display: block; padding: 0 2px; line-height: 1.2em; height: 1.2em; overflow: hidden; }
+.qlctl-selected { background-color: #cecece; }
+.qlctl-textarea { padding: 2px; font-family: monospace; }
+.qlctl-text { display: block; overflow: hidden; white-space: pre; line-height: 1.2em; }
+.qlctl-check, .qlctl-radio { display: inline-block; width: 11px; height: 11px;
+           margin: 3px 3px 0 4px; border: 1px solid #767676; background-color: white; }
+.qlctl-check { border-radius: 2px; }
+.qlctl-radio { border-radius: 7px; }
+.qlctl-check.qlctl-checked { background-color: #0075ff; border-color: #0075ff; }
+.qlctl-radio.qlctl-checked { border-color: #0075ff; }
+button[disabled], .qlctl-disabled { color: #6d6d6d; border-color: #c4c4c4; }
+.qlctl-field.qlctl-disabled, .qlctl-select.qlctl-disabled, .qlctl-textarea.qlctl-disabled { background-color: #fafafa; }
+.qlctl-dot { display: block; width: 7px; height: 7px; margin: 2px; border-radius: 4px; background-color: #0075ff; }
 iframe { display: inline-block; border: 2px inset #c0c0c0; width: 300px; height: 150px; }
 object, embed, applet, video, audio, canvas { display: inline-block; }
 ruby { display: inline; }

@@ -140,25 +140,45 @@ TEST(ImageMaps, AreasAreCollectedAndImagesTagged)
     EXPECT_EQ(hitArea({shortRect}, QPoint(1, 2)), nullptr);
 }
 
-TEST(PrepareDocument, FormInputsShowAsText)
+// Each form control becomes boxes with the look classes of the user-agent style sheet, keeping
+// the control's own class, id and style; only its value or caption is text.
+TEST(PrepareDocument, FormControlsBecomeBoxes)
 {
     struct Case {
         const char* input;
-        const char* shown;
+        const char* shown; // nullptr: only bounded in size
     } cases[] = {
-        {"<input type=submit value=\"Go &amp; see\">", "<tt>[&nbsp;Go &amp; see&nbsp;]</tt>"},
-        {"<INPUT TYPE=RESET>", "<tt>[&nbsp;Reset&nbsp;]</tt>"},
-        {"<input name=q size=5 value=ab>", "<tt>[ab___]</tt>"},
-        {"<input type=password size=4 value=secret>", "<tt>[****]</tt>"},
-        {"<input type=checkbox checked>", "\u2611"},
-        {"<input type=radio>", "\u25cb"},
+        {"<input type=submit value=\"Go &amp; see\" class=\"a  b\" id=go>",
+         "<span class=\"qlctl-button a b\" id=\"go\">Go &amp; see</span>"},
+        {"<INPUT TYPE=RESET>", "<span class=\"qlctl-button\">Reset</span>"},
+        {"<input type=button style=\"color:red\">", "<span class=\"qlctl-button\" style=\"color:red\"></span>"},
+        {"<input name=q size=5 value=ab>", "<span class=\"qlctl-field\"><span class=\"qlctl-line\" style=\"width:2.75em\">ab</span></span>"},
+        {"<input type=search placeholder=\"Find it\">",
+         "<span class=\"qlctl-field qlctl-placeholder\"><span class=\"qlctl-line\" style=\"width:11.00em\">Find it</span></span>"},
+        {"<input type=password size=4 value=secret>",
+         "<span class=\"qlctl-field\"><span class=\"qlctl-line\" style=\"width:2.20em\">\u2022\u2022\u2022\u2022\u2022\u2022</span></span>"},
+        {"<input disabled value=off size=1>",
+         "<span class=\"qlctl-field qlctl-disabled\"><span class=\"qlctl-line\" style=\"width:0.55em\">off</span></span>"},
+        {"<input type=checkbox checked>", "<span class=\"qlctl-check qlctl-checked\"></span>"},
+        {"<input type=radio>", "<span class=\"qlctl-radio\"></span>"},
+        {"<input type=radio checked>", "<span class=\"qlctl-radio qlctl-checked\"><span class=\"qlctl-dot\"></span></span>"},
         {"<input type=hidden value=x>", ""},
         {"<input type=image src=\"go.gif\">", "<img src=\"go.gif\" alt=\"\">"},
-        {"<input size=9999>", nullptr}, // width is bounded
+        {"<input size=999999>", nullptr}, // width is bounded
         {"<select name=s><option>One<option selected>Two &amp; more</option><option>Three</select>",
-         "<tt>[Two &amp; more&nbsp;\u25be]</tt>"},
-        {"<SELECT><OPTION VALUE=1>First</OPTION><OPTION>Second</SELECT>", "<tt>[First&nbsp;\u25be]</tt>"},
+         "<span class=\"qlctl-select\"><span class=\"qlctl-line\" style=\"width:5.50em\">Two &amp; more</span>"
+         "<span class=\"qlctl-arrow\"></span></span>"},
+        {"<SELECT><OPTION VALUE=1>First</OPTION><OPTION>Second</SELECT>",
+         "<span class=\"qlctl-select\"><span class=\"qlctl-line\" style=\"width:3.30em\">First</span>"
+         "<span class=\"qlctl-arrow\"></span></span>"},
+        {"<select size=2><option>a<option selected>b<option>c</select>",
+         "<span class=\"qlctl-list\"><span class=\"qlctl-rows\" style=\"height:2.40em;min-width:0.55em\">"
+         "<span class=\"qlctl-option\">a</span><span class=\"qlctl-option qlctl-selected\">b</span></span></span>"},
         {"<select><option>Open", "<select><option>Open"}, // no end tag: left alone
+        {"<textarea cols=4 rows=1 id=t>\n<b>x</b> &amp;\n</textarea>",
+         "<span class=\"qlctl-textarea\" id=\"t\"><span class=\"qlctl-text\" style=\"width:2.40em;height:1.20em\">"
+         "&lt;b&gt;x&lt;/b&gt; &amp;\n</span></span>"},
+        {"<textarea>Open", "<textarea>Open"},
     };
     for (const Case& c : cases) {
         const QString out = prepareDocument(QStringLiteral("<p>") + QString::fromUtf8(c.input) + QStringLiteral("</p>")).html;
@@ -167,6 +187,19 @@ TEST(PrepareDocument, FormInputsShowAsText)
         else
             EXPECT_LT(out.size(), 120) << c.input;
     }
+}
+
+// A page of nothing but controls grows by a bounded factor, and long values are cut.
+TEST(PrepareDocument, ControlsStayBounded)
+{
+    const QString many = QStringLiteral("<input>").repeated(100000);
+    EXPECT_LT(prepareDocument(many).html.size(), qsizetype(20000) * 200);
+    const QString longValue = QStringLiteral("<input value=\"") + QString(1000000, QLatin1Char('v')) + QStringLiteral("\">");
+    EXPECT_LT(prepareDocument(longValue).html.size(), 2000);
+    QString options = QStringLiteral("<select size=3>");
+    for (int i = 0; i < 50000; ++i)
+        options += QStringLiteral("<option>entry");
+    EXPECT_LT(prepareDocument(options + QStringLiteral("</select>")).html.size(), 1000);
 }
 
 TEST(PrepareDocument, SurvivesBrokenMarkup)
