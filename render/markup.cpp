@@ -324,7 +324,11 @@ QSize svgSize(const Tag& tag)
 
 class MarkupPass {
 public:
-    explicit MarkupPass(const QString& in) : s_(in), names_(collectDocumentNames(in)) { out_.reserve(std::min(in.size(), kMaxMarkupChars) + 1024); }
+    explicit MarkupPass(const QString& in) : s_(in), names_(collectDocumentNames(in))
+    {
+        names_.classPrefixes << QStringLiteral("qlctl-"); // the boxes that stand for form controls
+        out_.reserve(std::min(in.size(), kMaxMarkupChars) + 1024);
+    }
 
     PreparedMarkup run()
     {

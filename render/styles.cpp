@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace ql::render {
@@ -225,7 +226,10 @@ bool mayMatch(QStringView selector, const DocumentNames& names)
             if (end == i + 1)
                 return true;
             const QString name = key.mid(i + 1, end - i - 1).toString().toLower();
-            if (!(c == QLatin1Char('.') ? names.classes : names.ids).contains(name))
+            const bool made = c == QLatin1Char('.')
+                && std::any_of(names.classPrefixes.begin(), names.classPrefixes.end(),
+                               [&](const QString& prefix) { return name.startsWith(prefix); });
+            if (!made && !(c == QLatin1Char('.') ? names.classes : names.ids).contains(name))
                 return false;
             i = end;
             continue;

@@ -10,6 +10,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace ql::render {
 
@@ -25,6 +26,7 @@ QString adaptDeclarations(const QString& declarations);
 struct DocumentNames {
     QSet<QString> classes;
     QSet<QString> ids;
+    QStringList classPrefixes; // classes starting so may be carried by elements made for the page
     bool known = false;
 };
 

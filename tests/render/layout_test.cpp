@@ -266,8 +266,11 @@ TEST(StyleRewrite, LeavesOutRulesForNamesThePageLacks)
     const ql::render::DocumentNames unsure = ql::render::collectDocumentNames(QStringLiteral("<p class=\"a&#98;\">"));
     EXPECT_FALSE(unsure.known);
     EXPECT_EQ(ql::render::pruneStyleSheet(QStringLiteral(".b{x:1}.c{y:1}"), unsure).toStdString(), ".b{x:1}.c{y:1}");
-    // A page without classes or ids keeps only rules for elements.
-    const ql::render::DocumentNames plain = ql::render::collectDocumentNames(QStringLiteral("<p valid=1>x</p>"));
+    // A page without classes or ids keeps only rules for elements, and for classes that boxes made
+    // for the page may carry.
+    ql::render::DocumentNames plain = ql::render::collectDocumentNames(QStringLiteral("<p valid=1>x</p>"));
     EXPECT_TRUE(plain.known);
-    EXPECT_EQ(ql::render::pruneStyleSheet(QStringLiteral("p{x:1}.x{y:1}#id{z:1}"), plain).toStdString(), "p{x:1}");
+    plain.classPrefixes << QStringLiteral("made-");
+    EXPECT_EQ(ql::render::pruneStyleSheet(QStringLiteral("p{x:1}.x{y:1}#id{z:1}.Made-box{w:1}#made-id{v:1}"), plain).toStdString(),
+              "p{x:1}.Made-box{w:1}");
 }
