@@ -37,6 +37,17 @@ const std::vector<test::Member> kPages = {
     {"\\pub\\b.htm", page("Page B", "one needle")},
 };
 
+// Spoils the coded bytes of member "bad.htm" in the archive at `path`.
+bool spoilBadPage(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadWrite)) return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("bad.htm") + 12;
+    for (qsizetype i = at; i < at + 20 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 struct Fixture {
     QTemporaryDir dir;
     std::string path = dir.filePath(QStringLiteral("book.htz")).toStdString();
@@ -225,16 +236,7 @@ TEST(SearchWindow, ADamagedPageIsReportedAndTheScanGoesOn)
 {
     std::vector<test::Member> members = {{"\\pub\\bad.htm", page("Bad", "needle")}, {"\\pub\\good.htm", page("Good", "needle")}};
     Fixture f(members);
-    {
-        // Spoil the coded bytes of the first page.
-        QFile file(QString::fromStdString(f.path));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        const qsizetype at = bytes.indexOf("bad.htm") + 12;
-        for (qsizetype i = at; i < at + 20 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
-        file.seek(0);
-        file.write(bytes);
-    }
+    ASSERT_TRUE(spoilBadPage(f.path));
     f.open();
     f.setFind("needle");
     f.click("findButton");
@@ -247,15 +249,7 @@ TEST(SearchWindow, APageThatCannotBeReadIsReportedAndNotLeftUnderTheOldPage)
 {
     std::vector<test::Member> members = {{"\\pub\\good.htm", page("Good", "needle")}, {"\\pub\\bad.htm", page("Bad", "plum")}};
     Fixture f(members);
-    {
-        QFile file(QString::fromStdString(f.path));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        const qsizetype at = bytes.indexOf("bad.htm") + 12;
-        for (qsizetype i = at; i < at + 20 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
-        file.seek(0);
-        file.write(bytes);
-    }
+    ASSERT_TRUE(spoilBadPage(f.path));
     SearchSources s = f.sources();
     s.keywordIndex = "z:\\pub\\bad.htm\tplum";
     s.keywords = {"plum"};
