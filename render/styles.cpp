@@ -15,7 +15,7 @@ bool isNameChar(QChar c)
 }
 
 // Index just past the string that starts at `i` (a quote), or the end of the text.
-qsizetype skipString(const QString& s, qsizetype i)
+qsizetype skipString(QStringView s, qsizetype i)
 {
     const QChar quote = s[i];
     for (++i; i < s.size(); ++i) {
@@ -158,19 +158,6 @@ QString propertyValue(const QString& declaration)
 }
 
 
-// As skipString, on a view.
-qsizetype skipStringIn(QStringView s, qsizetype i)
-{
-    const QChar quote = s[i];
-    for (++i; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('\\'))
-            ++i;
-        else if (s[i] == quote)
-            return i + 1;
-    }
-    return s.size();
-}
-
 bool isQuote(QChar c)
 {
     return c == QLatin1Char('"') || c == QLatin1Char('\'');
@@ -193,7 +180,7 @@ bool mayMatch(QStringView selector, const DocumentNames& names)
     for (qsizetype i = 0; i < selector.size();) {
         const QChar c = selector[i];
         if (isQuote(c)) {
-            i = skipStringIn(selector, i);
+            i = skipString(selector, i);
             continue;
         }
         if (c == QLatin1Char('\\') || c == QLatin1Char('<') || c == QLatin1Char('!') || c == QLatin1Char('@')
@@ -212,7 +199,7 @@ bool mayMatch(QStringView selector, const DocumentNames& names)
     for (qsizetype i = 0; i < key.size();) {
         const QChar c = key[i];
         if (isQuote(c)) {
-            i = skipStringIn(key, i);
+            i = skipString(key, i);
             continue;
         }
         if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
@@ -250,7 +237,7 @@ std::optional<QString> keptSelectors(QStringView prelude, const DocumentNames& n
         if (i < prelude.size()) {
             const QChar c = prelude[i];
             if (isQuote(c)) {
-                i = skipStringIn(prelude, i);
+                i = skipString(prelude, i);
                 continue;
             }
             if (c == QLatin1Char('(') || c == QLatin1Char('['))
@@ -295,7 +282,7 @@ bool pruneRules(QStringView s, const DocumentNames& names, QString& out)
         while (j < n) {
             const QChar c = s[j];
             if (isQuote(c)) {
-                j = skipStringIn(s, j);
+                j = skipString(s, j);
                 continue;
             }
             if (c == QLatin1Char('(') || c == QLatin1Char('['))
@@ -321,7 +308,7 @@ bool pruneRules(QStringView s, const DocumentNames& names, QString& out)
         int level = 1;
         while (k < n && level > 0) {
             if (isQuote(s[k])) {
-                k = skipStringIn(s, k);
+                k = skipString(s, k);
                 continue;
             }
             if (s[k] == QLatin1Char('{'))
