@@ -117,4 +117,21 @@ TEST(Canvas, CoversTheClipOfAPrintedSheet)
     p.end();
     EXPECT_EQ(img.pixelColor(10, 0), QColor(0, 200, 0));
     EXPECT_EQ(img.pixelColor(10, 299), QColor(0, 200, 0));
+
+    // The canvas alone, for the part of a sheet below the page's end; nothing without a background.
+    QImage sheet(400, 300, QImage::Format_ARGB32);
+    sheet.fill(kViewBackground);
+    QPainter sp(&sheet);
+    sp.translate(0, -1000);
+    page.drawCanvas(sp, QRect(0, 1000, 400, 300));
+    sp.end();
+    EXPECT_EQ(sheet.pixelColor(399, 299), QColor(0, 200, 0));
+    Page plain(host(), PageSettings());
+    plain.load(QStringLiteral("<p>short</p>"), QStringLiteral("page.htm"));
+    plain.layout(400);
+    sheet.fill(kViewBackground);
+    QPainter pp(&sheet);
+    plain.drawCanvas(pp, QRect(0, 0, 400, 300));
+    pp.end();
+    EXPECT_EQ(sheet.pixelColor(200, 150), kViewBackground);
 }
