@@ -480,17 +480,21 @@ DocumentNames collectDocumentNames(const QString& html)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = html[i];
         if (c == QLatin1Char('<')) {
-            // A start or end tag: its name runs up to a blank, "/" or ">". An end tag counts too:
-            // the parser makes an element of a stray "</p>" or "</br>".
+            // A start tag: its name runs up to a blank, "/" or ">". Of the end tags only a stray
+            // "</p>" or "</br>" makes an element (the parser inserts one).
             qsizetype start = i + 1;
-            if (start < n && html[start] == QLatin1Char('/'))
+            const bool endTag = start < n && html[start] == QLatin1Char('/');
+            if (endTag)
                 ++start;
             if (start >= n || !html[start].isLetter())
                 continue;
             qsizetype end = start + 1;
             while (end < n && !isHtmlSpace(html[end]) && html[end] != QLatin1Char('/') && html[end] != QLatin1Char('>'))
                 ++end;
-            names.tags.insert(html.mid(start, end - start).toLower());
+            const QStringView name = QStringView(html).mid(start, end - start);
+            if (!endTag || name.compare(QLatin1String("p"), Qt::CaseInsensitive) == 0
+                || name.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0)
+                names.tags.insert(name.toString().toLower());
             i = end - 1;
             continue;
         }

@@ -283,7 +283,7 @@ TEST(StyleRewrite, LeavesOutRulesForElementsThePageLacks)
 {
     const ql::render::DocumentNames names = ql::render::collectDocumentNames(QStringLiteral(
         "<P class=note>x<SPAN\tid=s>y</span></p><table><td>c</table><table><col></table><svg><circle/></svg>"
-        "<image src=a.png><isindex></dfn><my-box/><script>if (a<b) x = '<kbd>';</script>"));
+        "<image src=a.png><isindex></br></dfn><my-box/><script>if (a<b) x = '<kbd>';</script>"));
     EXPECT_TRUE(names.tagsKnown);
     struct Case {
         const char* in;
@@ -293,7 +293,7 @@ TEST(StyleRewrite, LeavesOutRulesForElementsThePageLacks)
         {"p{a:1}h1{b:1}P.note{c:1}em.note{d:1}SPAN{e:1}", "p{a:1}P.note{c:1}SPAN{e:1}"},
         {"h1 p{a:1}p h1{b:1}ol>p{c:1}p+em{d:1}p ~ p{e:1}p span#s{f:1}", "p ~ p{e:1}p span#s{f:1}"},
         {"html body p{a:1}tbody>tr>td{b:1}colgroup col{c:1}head{d:1}thead td{e:1}", "html body p{a:1}tbody>tr>td{b:1}colgroup col{c:1}head{d:1}"},
-        {"img{a:1}form hr{b:1}label input{c:1}dfn{d:1}my-box{e:1}kbd{f:1}circle{g:1}", "img{a:1}form hr{b:1}label input{c:1}dfn{d:1}my-box{e:1}kbd{f:1}circle{g:1}"},
+        {"img{a:1}form hr{b:1}label input{c:1}br{d:1}my-box{e:1}kbd{f:1}circle{g:1}dfn{h:1}", "img{a:1}form hr{b:1}label input{c:1}br{d:1}my-box{e:1}kbd{f:1}circle{g:1}"},
         {"*{a:1}*.note{b:1}:root{c:1}[lang]{d:1}.note>*{e:1}", "*{a:1}*.note{b:1}:root{c:1}[lang]{d:1}.note>*{e:1}"},
         {"p:first-child{a:1}p::before{b:1}h1:hover{c:1}p:not(h1){d:1}:not(h1) td{e:1}td:nth-child(2n+1){f:1}",
          "p:first-child{a:1}p::before{b:1}p:not(h1){d:1}:not(h1) td{e:1}td:nth-child(2n+1){f:1}"},
