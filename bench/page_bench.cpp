@@ -1,7 +1,9 @@
 // A big page in the view: time from the load request to the first screen painted, the longest
 // stretch the GUI thread was busy while the page loaded, scrolling frames (cold and warm), laying
 // out again on a resize, a small page from text to pixels, and the peak memory of the process.
-//   page_bench [runs] [page.html]
+//   page_bench [runs] [page.html] [loads]
+// With "loads", only `page.html` is loaded again and again as a small page is (text to the first
+// screen painted, on the GUI thread), its style sheets read from the files around it.
 // The page defaults to Debian's python library/os.html; its style sheets and pictures are read from
 // the files around it. Figures in milliseconds; "best" is the best of `runs` runs.
 #include "render/htmlview.h"
@@ -129,6 +131,31 @@ int main(int argc, char** argv)
             return std::nullopt;
         return f.readAll();
     };
+    if (argc > 3 && QByteArray(argv[3]) == "loads") {
+        QFile file(pagePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QString text = QString::fromUtf8(file.readAll());
+        ql::HtmlView view;
+        view.onStreamRequest = readFile;
+        view.onImageRequest = readFile;
+        view.resize(1280, 1024);
+        view.show();
+        app.processEvents();
+        double best = 1e300, bestCpu = 1e300;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+            view.loadFromString(text, name);
+            view.viewport()->repaint();
+            best = std::min(best, msSince(t));
+            bestCpu = std::min(bestCpu, cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+        }
+        std::printf("page %s (%.1f KB): parse + layout + first screen painted: best %.1f ms (CPU %.1f ms)\n",
+                    qPrintable(name), text.toUtf8().size() / 1024.0, best, bestCpu);
+        return 0;
+    }
     std::printf("big page: %s (%lld KB)\n", qPrintable(pagePath), static_cast<long long>(QFileInfo(pagePath).size() / 1024));
 
     std::vector<double> firstScreen, firstScreenCpu, ready, stall, stallCpu;
