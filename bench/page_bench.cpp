@@ -1,8 +1,10 @@
 // A big page in the view: time from the load request to the first screen painted, the longest
 // stretch the GUI thread was busy while the page loaded, scrolling frames (cold and warm), laying
 // out again on a resize, a small page from text to pixels, and the peak memory of the process.
-//   page_bench [runs] [page.html] [loads]
-// With "loads" it stops after loading the page `runs` times (for profiling the load alone).
+//   page_bench [runs] [page.html] [loads|first]
+// With "loads", only `page.html` is loaded again and again as a small page is (text to the first
+// screen painted, on the GUI thread), its style sheets read from the files around it. With
+// "first", the big page's loads alone are timed (request to first screen and to whole page).
 // The page defaults to Debian's python library/os.html; its style sheets and pictures are read from
 // the files around it. Figures in milliseconds; "best" is the best of `runs` runs.
 #include "render/htmlview.h"
@@ -94,7 +96,7 @@ int main(int argc, char** argv)
     const QString pagePath = QFileInfo(QString::fromLocal8Bit(argc > 2 ? argv[2] : kDefaultPage)).absoluteFilePath();
 
     // --- A small page: text to pixels (no request, no history) ---
-    if (!(argc > 3 && std::strcmp(argv[3], "loads") == 0)) {
+    if (argc <= 3) {
         ql::HtmlView view;
         view.resize(1280, 1024);
         view.show();
@@ -131,6 +133,31 @@ int main(int argc, char** argv)
             return std::nullopt;
         return f.readAll();
     };
+    if (argc > 3 && QByteArray(argv[3]) == "loads") {
+        QFile file(pagePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QString text = QString::fromUtf8(file.readAll());
+        ql::HtmlView view;
+        view.onStreamRequest = readFile;
+        view.onImageRequest = readFile;
+        view.resize(1280, 1024);
+        view.show();
+        app.processEvents();
+        double best = 1e300, bestCpu = 1e300;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+            view.loadFromString(text, name);
+            view.viewport()->repaint();
+            best = std::min(best, msSince(t));
+            bestCpu = std::min(bestCpu, cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+        }
+        std::printf("page %s (%.1f KB): parse + layout + first screen painted: best %.1f ms (CPU %.1f ms)\n",
+                    qPrintable(name), text.toUtf8().size() / 1024.0, best, bestCpu);
+        return 0;
+    }
     std::printf("big page: %s (%lld KB)\n", qPrintable(pagePath), static_cast<long long>(QFileInfo(pagePath).size() / 1024));
 
     std::vector<double> firstScreen, firstScreenCpu, ready, stall, stallCpu;
@@ -199,7 +226,7 @@ int main(int argc, char** argv)
                 *std::min_element(stall.begin(), stall.end()), statsOf(stall).worst);
     std::printf("    the same in GUI-thread CPU time: best %.1f ms, worst %.1f ms\n",
                 *std::min_element(stallCpu.begin(), stallCpu.end()), statsOf(stallCpu).worst);
-    if (argc > 3 && std::strcmp(argv[3], "loads") == 0)
+    if (argc > 3 && std::strcmp(argv[3], "first") == 0)
         return 0;
 
     // --- Scrolling: 60 px steps over two screens never painted (cold), back over them (warm), and

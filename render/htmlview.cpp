@@ -241,8 +241,11 @@ void HtmlView::Impl::buildPage()
 {
     dropLoader();
     std::erase_if(disposals, [](const std::unique_ptr<render::PageDisposal>& d) { return d->finished(); });
-    if (std::exchange(pageFromWorker, false) && page)
-        disposals.push_back(std::make_unique<render::PageDisposal>(std::move(page)));
+    // The old page is deleted on a thread of its own (a page of a few thousand elements takes
+    // milliseconds to free); one made on a worker thread also hands its memory pool back.
+    const bool fromWorker = std::exchange(pageFromWorker, false);
+    if (page)
+        disposals.push_back(std::make_unique<render::PageDisposal>(std::move(page), fromWorker));
     selectionAnchor = selectionCaret = 0;
     selecting = false;
     const render::PageSettings settings = pageSettings(false);

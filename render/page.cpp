@@ -28,6 +28,35 @@ constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 constexpr int kMaxImportedSheets = 64;
 constexpr int kMaxFontPixels = 800;
 
+// Parsed master sheets by their text, most recently used last. Pages of one site mostly need the
+// same rules, so the sheet is parsed once for them. The engine only reads a context's sheet
+// while it styles a document (pages are made on worker threads too, at the same time): a context
+// is never changed once parsed, and each page holds its own reference.
+std::shared_ptr<litehtml::context> masterContext(const QByteArray& master)
+{
+    constexpr int kKeptContexts = 8;
+    static QMutex mutex;
+    static std::vector<std::pair<QByteArray, std::shared_ptr<litehtml::context>>> kept;
+    {
+        QMutexLocker lock(&mutex);
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->first != master)
+                continue;
+            auto entry = std::move(*it);
+            kept.erase(it);
+            kept.push_back(std::move(entry));
+            return kept.back().second;
+        }
+    }
+    auto context = std::make_shared<litehtml::context>();
+    context->load_master_stylesheet(master.constData());
+    QMutexLocker lock(&mutex);
+    kept.emplace_back(master, context);
+    if (kept.size() > kKeptContexts)
+        kept.erase(kept.begin());
+    return context;
+}
+
 QString fromUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
 QColor toColor(const litehtml::web_color& c) { return QColor(c.red, c.green, c.blue, c.alpha); }
@@ -257,8 +286,9 @@ void Page::load(const QString& html, const QString& name)
                              "pre, code, kbd, samp, tt, xmp, plaintext, listing { font-family: \"%3\", monospace; }\n")
                   .arg(settings_.textColor.name(), settings_.linkColor.name(), settings_.preFontName)
                   .toUtf8();
-    context_ = std::make_unique<litehtml::context>();
-    context_->load_master_stylesheet(master.constData());
+    // Rules for elements, classes and ids the page lacks are left out: the engine matches every
+    // rule of the master sheet against every element.
+    context_ = masterContext(pruneStyleSheet(QString::fromUtf8(master), documentNames_).toUtf8());
     doc_ = litehtml::document::createFromUTF8(markup.utf8.constData(), this, context_.get());
 }
 

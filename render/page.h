@@ -163,7 +163,7 @@ private:
     PageHost host_;
     PageSettings settings_;
     QByteArray defaultFontName_;
-    std::unique_ptr<litehtml::context> context_;
+    std::shared_ptr<litehtml::context> context_; // the parsed master sheet, shared with other pages
     litehtml::document::ptr doc_;
     QString name_;    // document name
     QString baseUrl_; // <base href>, else the document name
@@ -176,7 +176,7 @@ private:
     QHash<QByteArray, QStringList> familyLists_; // CSS font-family list -> families to ask for
     QSet<QString> missingFamilies_;              // families not installed (for this page)
     int importCount_ = 0;
-    DocumentNames documentNames_; // class names and ids of the page: sheets leave out rules for others
+    DocumentNames documentNames_; // names the page's elements carry: sheets leave out rules for others
     LayoutFallbacks fallbacks_; // stand-ins for flex and grid containers
     bool fallbacksApplied_ = false;
     QPainter* painter_ = nullptr; // while drawing

@@ -219,11 +219,12 @@ void releaseFreedMemory()
 #endif
 }
 
-PageDisposal::PageDisposal(std::unique_ptr<Page> page)
+PageDisposal::PageDisposal(std::unique_ptr<Page> page, bool releaseMemory)
 {
-    thread_ = std::thread([this, doomed = page.release()] {
+    thread_ = std::thread([this, doomed = page.release(), releaseMemory] {
         delete doomed;
-        releaseFreedMemory();
+        if (releaseMemory)
+            releaseFreedMemory();
         finished_ = true;
     });
 }

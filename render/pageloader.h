@@ -103,7 +103,8 @@ private:
 // thread busy for a noticeable moment), then hands the freed memory back to the system.
 class PageDisposal {
 public:
-    explicit PageDisposal(std::unique_ptr<Page> page);
+    // `releaseMemory`: hand the freed memory back afterwards (for pages made on worker threads).
+    explicit PageDisposal(std::unique_ptr<Page> page, bool releaseMemory = true);
     ~PageDisposal(); // waits until the page is deleted
     PageDisposal(const PageDisposal&) = delete;
     PageDisposal& operator=(const PageDisposal&) = delete;

@@ -169,14 +169,27 @@ bool isHtmlSpace(QChar c)
         || c == QLatin1Char('\f');
 }
 
+// Whether an element of the document may carry the class (`kind` '.'), the id ('#') or the tag
+// name (anything else) `name`, given in lower case.
+bool mayCarry(QChar kind, const QString& name, const DocumentNames& names)
+{
+    if (kind == QLatin1Char('.')) {
+        return !names.known || names.classes.contains(name)
+            || std::any_of(names.classPrefixes.begin(), names.classPrefixes.end(),
+                           [&](const QString& prefix) { return name.startsWith(prefix); });
+    }
+    if (kind == QLatin1Char('#'))
+        return !names.known || names.ids.contains(name);
+    return !names.tagsKnown || names.tags.contains(name);
+}
+
 // Whether the selector `selector` may match an element of a document with `names`: false only
-// when its last compound (the element the rule applies to) plainly names a class or an id that
-// no element carries. Anything not read with certainty may match.
+// when one of its compounds plainly names a tag, a class or an id that no element carries. Every
+// compound must match some element (the subject or an ancestor or sibling of it), so one such
+// name anywhere rules the selector out. Anything not read with certainty may match.
 bool mayMatch(QStringView selector, const DocumentNames& names)
 {
     selector = selector.trimmed();
-    qsizetype keyStart = 0;
-    int depth = 0;
     for (qsizetype i = 0; i < selector.size();) {
         const QChar c = selector[i];
         if (isQuote(c)) {
@@ -186,41 +199,52 @@ bool mayMatch(QStringView selector, const DocumentNames& names)
         if (c == QLatin1Char('\\') || c == QLatin1Char('<') || c == QLatin1Char('!') || c == QLatin1Char('@')
             || c == QLatin1Char(';') || c == QLatin1Char('|') || c == QLatin1Char('{') || c == QLatin1Char('}'))
             return true; // escapes, namespaces, markup debris: not read here
-        if (c == QLatin1Char('(') || c == QLatin1Char('['))
-            ++depth;
-        else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
-            depth = std::max(depth - 1, 0);
-        else if (depth == 0 && (isHtmlSpace(c) || c == QLatin1Char('>') || c == QLatin1Char('+') || c == QLatin1Char('~')))
-            keyStart = i + 1;
         ++i;
     }
-    const QStringView key = selector.mid(keyStart);
-    depth = 0;
-    for (qsizetype i = 0; i < key.size();) {
-        const QChar c = key[i];
+    int depth = 0;
+    bool compoundStart = true;
+    const qsizetype n = selector.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = selector[i];
         if (isQuote(c)) {
-            i = skipString(key, i);
+            i = skipString(selector, i);
+            compoundStart = false;
             continue;
         }
         if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
             ++depth;
         } else if (c == QLatin1Char(')') || c == QLatin1Char(']')) {
             depth = std::max(depth - 1, 0);
-        } else if (depth == 0 && (c == QLatin1Char('.') || c == QLatin1Char('#'))) {
-            qsizetype end = i + 1;
-            while (end < key.size() && isNameChar(key[end]))
+        } else if (depth > 0) {
+            // names inside :not(...), :nth-child(...) and [...] are not required names
+        } else if (isHtmlSpace(c) || c == QLatin1Char('>') || c == QLatin1Char('+') || c == QLatin1Char('~')) {
+            compoundStart = true;
+            ++i;
+            continue;
+        } else if (c == QLatin1Char('.') || c == QLatin1Char('#') || c == QLatin1Char(':')) {
+            qsizetype start = i + 1;
+            if (c == QLatin1Char(':') && start < n && selector[start] == QLatin1Char(':'))
+                ++start; // a pseudo-element
+            qsizetype end = start;
+            while (end < n && isNameChar(selector[end]))
                 ++end;
-            if (end == i + 1)
-                return true;
-            const QString name = key.mid(i + 1, end - i - 1).toString().toLower();
-            const bool made = c == QLatin1Char('.')
-                && std::any_of(names.classPrefixes.begin(), names.classPrefixes.end(),
-                               [&](const QString& prefix) { return name.startsWith(prefix); });
-            if (!made && !(c == QLatin1Char('.') ? names.classes : names.ids).contains(name))
+            if (c != QLatin1Char(':') && end > start
+                && !mayCarry(c, selector.mid(start, end - start).toString().toLower(), names))
                 return false;
+            compoundStart = false;
+            i = std::max(end, i + 1);
+            continue;
+        } else if (compoundStart && isNameChar(c)) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(selector[end]))
+                ++end;
+            if (!mayCarry(QChar(), selector.mid(i, end - i).toString().toLower(), names))
+                return false;
+            compoundStart = false;
             i = end;
             continue;
         }
+        compoundStart = false;
         ++i;
     }
     return true;
@@ -451,9 +475,31 @@ DocumentNames collectDocumentNames(const QString& html)
 {
     DocumentNames names;
     names.known = true;
+    names.tagsKnown = true;
     const qsizetype n = html.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = html[i];
+        if (c == QLatin1Char('<')) {
+            // A start tag: its name runs up to a blank, "/" or ">". Of the end tags only a stray
+            // "</p>" or "</br>" makes an element (the parser inserts one).
+            qsizetype start = i + 1;
+            const bool endTag = start < n && html[start] == QLatin1Char('/');
+            if (endTag)
+                ++start;
+            if (start >= n || !html[start].isLetter())
+                continue;
+            qsizetype end = start + 1;
+            while (end < n && !isHtmlSpace(html[end]) && html[end] != QLatin1Char('/') && html[end] != QLatin1Char('>'))
+                ++end;
+            const QStringView name = QStringView(html).mid(start, end - start);
+            if (!endTag || name.compare(QLatin1String("p"), Qt::CaseInsensitive) == 0
+                || name.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0)
+                names.tags.insert(name.toString().toLower());
+            i = end - 1;
+            continue;
+        }
+        if (!names.known)
+            continue;
         qsizetype length = 0;
         if ((c == QLatin1Char('c') || c == QLatin1Char('C'))
             && QStringView(html).mid(i, 5).compare(QLatin1String("class"), Qt::CaseInsensitive) == 0)
@@ -487,9 +533,11 @@ DocumentNames collectDocumentNames(const QString& html)
         }
         const QStringView value = QStringView(html).mid(start, end - start);
         if (value.contains(QLatin1Char('&'))) {
-            // An entity may spell any name: nothing is known for certain.
+            // An entity may spell any class or id: none is known for certain (tag names still are).
             names.known = false;
-            return names;
+            names.classes.clear();
+            names.ids.clear();
+            continue;
         }
         for (const QStringView word : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             // Names are split at every blank, and the whole word is kept as well (a reader that
@@ -506,12 +554,23 @@ DocumentNames collectDocumentNames(const QString& html)
         }
         i = std::max(i, end - 1);
     }
+    // Elements the parser inserts without a tag of their own: the document's frame, the row
+    // group and row around cells written straight into a table, the column group around a
+    // column; and what it makes of legacy tags. Inline <svg> pictures become <img> elements.
+    for (const char* implied : {"html", "head", "body", "tbody", "tr", "colgroup"})
+        names.tags.insert(QLatin1String(implied));
+    if (names.tags.contains(QStringLiteral("image")) || names.tags.contains(QStringLiteral("svg")))
+        names.tags.insert(QStringLiteral("img"));
+    if (names.tags.contains(QStringLiteral("isindex"))) {
+        for (const char* made : {"form", "hr", "label", "input"})
+            names.tags.insert(QLatin1String(made));
+    }
     return names;
 }
 
 QString pruneStyleSheet(const QString& css, const DocumentNames& names)
 {
-    if (!names.known)
+    if (!names.known && !names.tagsKnown)
         return css;
     // The engine ends a rule at its first closing brace: with a brace inside a string its reading
     // may differ from this one, so such a sheet is left whole.

@@ -20,25 +20,32 @@ QString adaptStyleSheet(const QString& css);
 // The declarations of one style attribute ("padding: 1ex; color: red").
 QString adaptDeclarations(const QString& declarations);
 
-// The class names and ids a document's elements carry, in lower case, to leave out of its
-// style sheets the rules that cannot apply to it. `known` is false when some value could not be
-// read with certainty (an entity in a class or id): then nothing may be left out.
+// The class names, ids and tag names a document's elements carry, in lower case, to leave out
+// of its style sheets the rules that cannot apply to it. `known` is false when some class or id
+// could not be read with certainty (an entity in a class or id): then no rule may be left out
+// for a class or id. `tagsKnown` is true when `tags` holds every element name the document can
+// have, those the HTML parser adds on its own included.
 struct DocumentNames {
     QSet<QString> classes;
     QSet<QString> ids;
+    QSet<QString> tags;
     QStringList classPrefixes; // classes starting so may be carried by elements made for the page
     bool known = false;
+    bool tagsKnown = false;
 };
 
-// Collects the class and id attribute values of `html` (markup as written). A cheap scan of the
-// text: it may also collect names that are no element's (in scripts or comments), never fewer.
+// Collects the class and id attribute values and the tag names of `html` (markup as written),
+// with the elements the HTML parser inserts by itself (html, head, body, tbody, tr, colgroup,
+// and those that stand for legacy tags). A cheap scan of the text: it may also collect names
+// that are no element's (in scripts or comments), never fewer.
 DocumentNames collectDocumentNames(const QString& html);
 
-// `css` (an adapted sheet: no comments) without the selectors whose last compound names a class
-// or an id that `names` does not hold: such a selector matches no element of the document.
+// `css` (an adapted sheet: no comments) without the selectors one of whose compounds names a
+// class, an id or a tag name that `names` does not hold: such a selector matches no element of
+// the document (every compound must match an element: the subject or one of its relatives).
 // Rules left with no selector are dropped; @media blocks are pruned inside; other @-rules,
 // strings and selectors not read with certainty are kept. Returns `css` unchanged when its
-// blocks are not plainly nested or `names` is not known.
+// blocks are not plainly nested or nothing of `names` is known.
 QString pruneStyleSheet(const QString& css, const DocumentNames& names);
 
 } // namespace ql::render

@@ -236,8 +236,9 @@ TEST(StyleRewrite, ChangesOnlyWhatTheEngineMisreads)
 // of its sheets; everything that may apply, and everything not read with certainty, stays.
 TEST(StyleRewrite, LeavesOutRulesForNamesThePageLacks)
 {
-    const ql::render::DocumentNames names = ql::render::collectDocumentNames(QStringLiteral(
+    ql::render::DocumentNames names = ql::render::collectDocumentNames(QStringLiteral(
         "<body class=\"Main wide\"><p id=top CLASS='note'>x</p><div data-id=\"gone\" class=\"a\tb\"></div>"));
+    names.tagsKnown = false; // rules for tag names the page lacks: see the next test
     struct Case {
         const char* in;
         const char* out;
@@ -246,7 +247,7 @@ TEST(StyleRewrite, LeavesOutRulesForNamesThePageLacks)
         {"p{a:1}.note{b:2}.gone{c:3}#top{d:4}#gone{e:5}", "p{a:1}.note{b:2}#top{d:4}"},
         {".main{x:1}.MAIN{y:1}.wide.main{z:1}.wide.gone{w:1}", ".main{x:1}.MAIN{y:1}.wide.main{z:1}"},
         {".a{x:1}.b{y:1}", ".a{x:1}.b{y:1}"},
-        {".gone p{x:1}p .gone{y:1}p>.gone:hover{z:1}.note::before{w:1}", ".gone p{x:1}.note::before{w:1}"},
+        {".gone p{x:1}p .gone{y:1}p>.gone:hover{z:1}.note::before{w:1}.note .a{v:1}", ".note::before{w:1}.note .a{v:1}"},
         {"h1, .gone, .note > a ,#gone{x:1}", "h1, .note > a {x:1}"},
         {".gone,#gone{x:1} p{y:1}", " p{y:1}"},
         {"@media (max-width:600px){.gone{x:1}p{y:1}}", "@media (max-width:600px){p{y:1}}"},
@@ -273,4 +274,71 @@ TEST(StyleRewrite, LeavesOutRulesForNamesThePageLacks)
     plain.classPrefixes << QStringLiteral("made-");
     EXPECT_EQ(ql::render::pruneStyleSheet(QStringLiteral("p{x:1}.x{y:1}#id{z:1}.Made-box{w:1}#made-id{v:1}"), plain).toStdString(),
               "p{x:1}.Made-box{w:1}");
+}
+
+// Rules naming an element the page lacks, in any compound of the selector, are left out; the
+// elements the parser adds on its own (the document's frame, table row groups and rows, column
+// groups, what stands for legacy tags) count as present.
+TEST(StyleRewrite, LeavesOutRulesForElementsThePageLacks)
+{
+    const ql::render::DocumentNames names = ql::render::collectDocumentNames(QStringLiteral(
+        "<P class=note>x<SPAN\tid=s>y</span></p><table><td>c</table><table><col></table><svg><circle/></svg>"
+        "<image src=a.png><isindex></br></dfn><my-box/><script>if (a<b) x = '<kbd>';</script>"));
+    EXPECT_TRUE(names.tagsKnown);
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"p{a:1}h1{b:1}P.note{c:1}em.note{d:1}SPAN{e:1}", "p{a:1}P.note{c:1}SPAN{e:1}"},
+        {"h1 p{a:1}p h1{b:1}ol>p{c:1}p+em{d:1}p ~ p{e:1}p span#s{f:1}", "p ~ p{e:1}p span#s{f:1}"},
+        {"html body p{a:1}tbody>tr>td{b:1}colgroup col{c:1}head{d:1}thead td{e:1}", "html body p{a:1}tbody>tr>td{b:1}colgroup col{c:1}head{d:1}"},
+        {"img{a:1}form hr{b:1}label input{c:1}br{d:1}my-box{e:1}kbd{f:1}circle{g:1}dfn{h:1}", "img{a:1}form hr{b:1}label input{c:1}br{d:1}my-box{e:1}kbd{f:1}circle{g:1}"},
+        {"*{a:1}*.note{b:1}:root{c:1}[lang]{d:1}.note>*{e:1}", "*{a:1}*.note{b:1}:root{c:1}[lang]{d:1}.note>*{e:1}"},
+        {"p:first-child{a:1}p::before{b:1}h1:hover{c:1}p:not(h1){d:1}:not(h1) td{e:1}td:nth-child(2n+1){f:1}",
+         "p:first-child{a:1}p::before{b:1}p:not(h1){d:1}:not(h1) td{e:1}td:nth-child(2n+1){f:1}"},
+        {"p[title=h1]{a:1}h1[title=p]{b:1}p[title=\"x y h1\"] em{c:1}", "p[title=h1]{a:1}"},
+        {".gone p{a:1}p .gone{b:1}#gone{c:1}.note .note{d:1}", ".note .note{d:1}"},
+        {"h1, p, h2{a:1}h1,h2{b:1}", " p{a:1}"},
+        {"@media screen{h1{a:1}p{b:1}}@page{margin:0}@font-face{font-family:h1}", "@media screen{p{b:1}}@page{margin:0}@font-face{font-family:h1}"},
+        {"h1\\:x{a:1}svg|h1{b:1}", "h1\\:x{a:1}svg|h1{b:1}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ql::render::pruneStyleSheet(QString::fromLatin1(c.in), names).toStdString(), c.out) << c.in;
+
+    // An entity in a class leaves every class rule in, tag names are still known.
+    const ql::render::DocumentNames unsure = ql::render::collectDocumentNames(QStringLiteral("<p class=\"a&#98;\">"));
+    EXPECT_FALSE(unsure.known);
+    EXPECT_TRUE(unsure.tagsKnown);
+    EXPECT_EQ(ql::render::pruneStyleSheet(QStringLiteral(".b{x:1}h1{y:1}p.c{z:1}h1.b{w:1}"), unsure).toStdString(),
+              ".b{x:1}p.c{z:1}");
+    // Names not collected from a page leave everything in.
+    EXPECT_EQ(ql::render::pruneStyleSheet(QStringLiteral("h1{x:1}.b{y:1}"), ql::render::DocumentNames()).toStdString(),
+              "h1{x:1}.b{y:1}");
+}
+
+// The elements the parser adds on its own take the rules written for them, from the page's sheets
+// and from the view's own: a page that leaves them out lays out as the page that writes them.
+TEST(StyleRewrite, ElementsAddedByTheParserKeepTheirRules)
+{
+    const QString style = QStringLiteral(
+        "<style>html>body>table{margin-left:30px}tbody>tr>td#c{padding:20px}colgroup>col{width:300px}"
+        "body>p>img{margin-left:15px}</style>");
+    struct Case {
+        const char* implicit;
+        const char* written;
+        const char* selector;
+    };
+    const Case cases[] = {
+        {"<table><td id=c>x</table>", "<html><body><table><tbody><tr><td id=c>x</td></tr></tbody></table></body></html>", "#c"},
+        {"<table><col><tr><td id=c>x</table>", "<table><colgroup><col></colgroup><tbody><tr><td id=c>x</td></tr></tbody></table>", "#c"},
+        {"<p><image id=i src=x.png width=20 height=20></p>", "<p><img id=i src=x.png width=20 height=20></p>", "#i"},
+        {"<p><svg id=i width=20 height=20></svg></p>", "<p><img id=i src=x.png width=20 height=20></p>", "#i"},
+    };
+    for (const Case& c : cases) {
+        const LaidOut implicit(style + QString::fromLatin1(c.implicit), 800);
+        const LaidOut written(style + QString::fromLatin1(c.written), 800);
+        EXPECT_FALSE(written.box(c.selector).isEmpty()) << c.written;
+        EXPECT_EQ(implicit.box(c.selector), written.box(c.selector)) << c.implicit;
+    }
 }
