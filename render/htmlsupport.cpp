@@ -2,6 +2,7 @@
 
 #include <QPolygon>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringConverter>
 #include <QUrl>
 #include <algorithm>
@@ -453,22 +454,58 @@ QString em(double value)
     return QString::number(value, 'f', 2) + QStringLiteral("em");
 }
 
+// The element name of the box that replaces a control: "qlctl-" and the control's own name, so
+// that the page's rules on "input", "select" and "textarea" (rewritten to these names with the
+// style sheets) reach the box with the specificity they were written with.
+QString controlElement(const Tag& tag)
+{
+    return QStringLiteral("qlctl-") + tag.name;
+}
+
+// Whether a control's attribute goes to its box: the ones selectors test ([type="text"],
+// [disabled], [name=q] ...), never the legacy ones the markup pass would turn into styles.
+bool keptControlAttribute(const QString& name)
+{
+    static const QSet<QString> kept = {
+        QStringLiteral("id"), QStringLiteral("style"), QStringLiteral("title"), QStringLiteral("lang"),
+        QStringLiteral("dir"), QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("value"),
+        QStringLiteral("placeholder"), QStringLiteral("checked"), QStringLiteral("selected"), QStringLiteral("disabled"),
+        QStringLiteral("readonly"), QStringLiteral("required"), QStringLiteral("multiple"), QStringLiteral("size"),
+        QStringLiteral("maxlength"), QStringLiteral("minlength"), QStringLiteral("min"), QStringLiteral("max"),
+        QStringLiteral("step"), QStringLiteral("pattern"), QStringLiteral("autocomplete"), QStringLiteral("autofocus"),
+        QStringLiteral("form"), QStringLiteral("list"), QStringLiteral("accept"), QStringLiteral("alt"),
+        QStringLiteral("rows"), QStringLiteral("cols"), QStringLiteral("wrap"), QStringLiteral("tabindex"),
+        QStringLiteral("role"), QStringLiteral("inputmode"), QStringLiteral("spellcheck")};
+    return kept.contains(name) || name.startsWith(QLatin1String("data-")) || name.startsWith(QLatin1String("aria-"));
+}
+
 // Start tag of the box that replaces a control: its look classes first ("qlctl-disabled" added
-// for a disabled control), then the control's own class, id, style, title, lang and dir.
+// for a disabled control), then the control's own class and the attributes selectors test
+// (values longer than a control's text are left out: no page rule tests such a value).
 QString controlOpen(const Tag& tag, const QString& lookClasses)
 {
-    QString out = QStringLiteral("<span class=\"") + lookClasses;
+    QString out = QLatin1Char('<') + controlElement(tag) + QStringLiteral(" class=\"") + lookClasses;
     if (findAttribute(tag, "disabled"))
         out += QStringLiteral(" qlctl-disabled");
     const QString own = attributeValue(tag, "class").simplified();
     if (!own.isEmpty())
         out += QLatin1Char(' ') + htmlEscapeAttribute(own);
     out += QLatin1Char('"');
-    for (const char* keep : {"id", "style", "title", "lang", "dir"})
-        if (const Attribute* a = findAttribute(tag, keep))
-            out += QLatin1Char(' ') + QLatin1String(keep) + QStringLiteral("=\"") + htmlEscapeAttribute(a->value)
-                + QLatin1Char('"');
+    QSet<QString> written;
+    for (const Attribute& a : tag.attributes) {
+        if (!keptControlAttribute(a.name) || a.value.size() > kMaxControlChars || written.contains(a.name))
+            continue;
+        written.insert(a.name);
+        // The type is matched without regard to case, as browsers do ([type=text] matches TYPE=TEXT).
+        const QString value = a.name == QLatin1String("type") ? a.value.trimmed().toLower() : a.value;
+        out += QLatin1Char(' ') + a.name + QStringLiteral("=\"") + htmlEscapeAttribute(value) + QLatin1Char('"');
+    }
     return out + QLatin1Char('>');
+}
+
+QString controlClose(const Tag& tag)
+{
+    return QStringLiteral("</") + controlElement(tag) + QLatin1Char('>');
 }
 
 QString controlText(const QString& text)
@@ -485,10 +522,10 @@ QString inputControl(const Tag& tag)
         return QString();
     if (type == QLatin1String("checkbox"))
         return controlOpen(tag, checked ? QStringLiteral("qlctl-check qlctl-checked") : QStringLiteral("qlctl-check"))
-            + QStringLiteral("</span>");
+            + controlClose(tag);
     if (type == QLatin1String("radio"))
         return controlOpen(tag, checked ? QStringLiteral("qlctl-radio qlctl-checked") : QStringLiteral("qlctl-radio"))
-            + (checked ? QStringLiteral("<span class=\"qlctl-dot\"></span>") : QString()) + QStringLiteral("</span>");
+            + (checked ? QStringLiteral("<span class=\"qlctl-dot\"></span>") : QString()) + controlClose(tag);
     if (type == QLatin1String("image"))
         return QStringLiteral("<img src=\"") + htmlEscapeAttribute(attributeValue(tag, "src")) + QStringLiteral("\" alt=\"")
             + htmlEscapeAttribute(attributeValue(tag, "alt")) + QStringLiteral("\">");
@@ -498,7 +535,7 @@ QString inputControl(const Tag& tag)
             caption = type == QLatin1String("reset") ? QStringLiteral("Reset")
                 : type == QLatin1String("submit") ? QStringLiteral("Submit")
                                                  : QString();
-        return controlOpen(tag, QStringLiteral("qlctl-button")) + controlText(caption) + QStringLiteral("</span>");
+        return controlOpen(tag, QStringLiteral("qlctl-button")) + controlText(caption) + controlClose(tag);
     }
     // Every other type is a one-line field.
     const int columns = boundedNumber(tag, "size", 20, kMaxControlColumns);
@@ -512,7 +549,7 @@ QString inputControl(const Tag& tag)
             look += QStringLiteral(" qlctl-placeholder");
     }
     return controlOpen(tag, look) + QStringLiteral("<span class=\"qlctl-line\" style=\"width:") + em(columns * kFieldCharEm)
-        + QStringLiteral("\">") + controlText(value) + QStringLiteral("</span></span>");
+        + QStringLiteral("\">") + controlText(value) + QStringLiteral("</span>") + controlClose(tag);
 }
 
 struct SelectOption {
@@ -538,7 +575,7 @@ QString selectControl(const Tag& tag, const QList<SelectOption>& options)
             out += (options[i].selected ? QStringLiteral("<span class=\"qlctl-option qlctl-selected\">")
                                         : QStringLiteral("<span class=\"qlctl-option\">"))
                 + controlText(options[i].text) + QStringLiteral("</span>");
-        return out + QStringLiteral("</span></span>");
+        return out + QStringLiteral("</span>") + controlClose(tag);
     }
     QString shown;
     for (const SelectOption& o : options)
@@ -550,7 +587,7 @@ QString selectControl(const Tag& tag, const QList<SelectOption>& options)
         shown = options.first().text;
     return controlOpen(tag, QStringLiteral("qlctl-select")) + QStringLiteral("<span class=\"qlctl-line\" style=\"width:")
         + em(std::max<qsizetype>(widest, 1) * kFieldCharEm) + QStringLiteral("\">") + controlText(shown)
-        + QStringLiteral("</span><span class=\"qlctl-arrow\"></span></span>");
+        + QStringLiteral("</span><span class=\"qlctl-arrow\"></span>") + controlClose(tag);
 }
 
 // The boxes of a <textarea> holding `text` (its raw content).
@@ -566,7 +603,7 @@ QString textareaControl(const Tag& tag, QString text)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return controlOpen(tag, QStringLiteral("qlctl-textarea")) + QStringLiteral("<span class=\"qlctl-text\" style=\"width:")
         + em(columns * kMonospaceCharEm) + QStringLiteral(";height:") + em(rows * kLineEm) + QStringLiteral("\">")
-        + text.left(kMaxTextareaChars).toHtmlEscaped() + QStringLiteral("</span></span>");
+        + text.left(kMaxTextareaChars).toHtmlEscaped() + QStringLiteral("</span>") + controlClose(tag);
 }
 
 } // namespace

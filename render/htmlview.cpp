@@ -790,6 +790,10 @@ void HtmlView::print(QPrinter* printer, int fromPage, int toPage)
         const auto [top, end] = pages[i - 1];
         painter.save();
         painter.scale(scale, scale);
+        // The canvas background covers the whole sheet, also below the end of the last part.
+        painter.translate(0, -top);
+        page.drawCanvas(painter, QRect(0, top, width, height));
+        painter.translate(0, top);
         painter.setClipRect(QRect(0, 0, width, end - top));
         painter.translate(0, -top);
         // The lines that touch the page's edges belong to the neighbouring pages: keep them out

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include <el_image.h>
 #include <el_text.h>
@@ -196,6 +197,99 @@ bool isElement(const litehtml::element* e, const char* tag)
     return name && std::strcmp(name, tag) == 0;
 }
 
+// The root element (html). Browsers paint the root's background (else the body's) over the
+// whole canvas: the page and the rest of the view. litehtml paints it only while the area drawn
+// touches the root's box, so the rows of a view past the end of a short page kept the view's
+// own colour. The page paints the canvas itself before each draw (canvasBackground), and the
+// root's own painting of it is left out.
+class RootElement final : public litehtml::html_tag {
+public:
+    RootElement(const std::shared_ptr<litehtml::document>& doc, bool* skipBackground)
+        : html_tag(doc), skipBackground_(skipBackground)
+    {
+    }
+
+    // The root's background, else the body's, placed against the root's box as browsers place
+    // the canvas picture; std::nullopt when neither has one. Clip and border boxes are left for
+    // the caller to set to the area drawn.
+    std::optional<litehtml::background_paint> canvasBackground()
+    {
+        const litehtml::background* bg = get_background(true);
+        if (!bg) {
+            for (const auto& child : m_children)
+                if (child->is_body()) {
+                    bg = child->get_background(true);
+                    break;
+                }
+        }
+        if (!bg)
+            return std::nullopt;
+        litehtml::background_paint paint;
+        init_background_paint(m_pos, paint, bg);
+        paint.border_radius = litehtml::border_radiuses();
+        paint.is_root = true;
+        return paint;
+    }
+
+    void draw_background(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override
+    {
+        *skipBackground_ = true; // the borders are still drawn
+        html_tag::draw_background(hdc, x, y, clip);
+        *skipBackground_ = false;
+    }
+
+private:
+    bool* skipBackground_;
+};
+
+// The box of a checked check box: the user-agent sheet fills it blue, and it gets the white tick
+// browsers draw on it (the engine draws no transformed boxes, so no style sheet can).
+class CheckedBoxElement final : public litehtml::html_tag {
+public:
+    using html_tag::html_tag;
+
+    void draw_background(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override
+    {
+        html_tag::draw_background(hdc, x, y, clip);
+        auto* p = reinterpret_cast<QPainter*>(hdc);
+        if (!p || m_display == litehtml::display_inline || m_display == litehtml::display_none)
+            return;
+        // The padding box (the inside of the border), in document coordinates.
+        const QRectF box(m_pos.x + x - m_padding.left, m_pos.y + y - m_padding.top, m_pos.width + m_padding.width(),
+                         m_pos.height + m_padding.height());
+        if (box.width() < 4 || box.height() < 4)
+            return;
+        QPainterPath tick;
+        tick.moveTo(box.left() + box.width() * 0.18, box.top() + box.height() * 0.52);
+        tick.lineTo(box.left() + box.width() * 0.40, box.top() + box.height() * 0.74);
+        tick.lineTo(box.left() + box.width() * 0.82, box.top() + box.height() * 0.26);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(QPen(QColor(Qt::white), std::max(1.5, std::min(box.width(), box.height()) * 0.16), Qt::SolidLine,
+                       Qt::FlatCap, Qt::MiterJoin));
+        p->setBrush(Qt::NoBrush);
+        p->drawPath(tick);
+        p->restore();
+    }
+};
+
+// Whether the class list `classes` holds `name`.
+bool hasClass(const std::string& classes, std::string_view name)
+{
+    for (std::size_t from = 0; from < classes.size();) {
+        const std::size_t start = classes.find_first_not_of(" \t\r\n\f", from);
+        if (start == std::string::npos)
+            break;
+        std::size_t end = classes.find_first_of(" \t\r\n\f", start);
+        if (end == std::string::npos)
+            end = classes.size();
+        if (std::string_view(classes).substr(start, end - start) == name)
+            return true;
+        from = end;
+    }
+    return false;
+}
+
 } // namespace
 
 QImage decodePicture(const QByteArray& data)
@@ -345,6 +439,10 @@ void Page::draw(QPainter& painter, const QRect& area)
     painter_ = &painter;
     clipDepth_ = 0;
     painter.save();
+    QRect canvas = area;
+    if (painter.hasClipping())
+        canvas = canvas.united(painter.clipBoundingRect().toAlignedRect());
+    drawCanvas(painter, canvas);
     const litehtml::position clip(area.x(), area.y(), area.width(), area.height());
     doc_->draw(reinterpret_cast<litehtml::uint_ptr>(&painter), 0, 0, &clip);
     while (clipDepth_ > 0) {
@@ -355,6 +453,22 @@ void Page::draw(QPainter& painter, const QRect& area)
     painter_ = nullptr;
     for (litehtml::element* el : hidden)
         el->skip(false);
+}
+
+void Page::drawCanvas(QPainter& painter, const QRect& area)
+{
+    auto* root = doc_ ? dynamic_cast<RootElement*>(doc_->root().get()) : nullptr;
+    if (!root || area.isEmpty())
+        return;
+    std::optional<litehtml::background_paint> paint = root->canvasBackground();
+    if (!paint)
+        return;
+    paint->clip_box = litehtml::position(area.x(), area.y(), area.width(), area.height());
+    paint->border_box = paint->clip_box;
+    painter.save();
+    painter.setClipRect(area, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    draw_background(reinterpret_cast<litehtml::uint_ptr>(&painter), *paint);
+    painter.restore();
 }
 
 void Page::indexForDrawing()
@@ -861,7 +975,7 @@ void Page::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t*
 void Page::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg)
 {
     auto* p = reinterpret_cast<QPainter*>(hdc);
-    if (!p)
+    if (!p || skipBackground_)
         return;
     const QRect clip = toRect(bg.clip_box);
     const bool rounded = hasRadius(bg.border_radius);
@@ -1081,9 +1195,21 @@ void Page::get_client_rect(litehtml::position& client) const
     client = litehtml::position(0, 0, mediaWidth(), std::max(settings_.viewportHeight, 1));
 }
 
-std::shared_ptr<litehtml::element> Page::create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                        const std::shared_ptr<litehtml::document>&)
+std::shared_ptr<litehtml::element> Page::create_element(const litehtml::tchar_t* tag_name,
+                                                        const litehtml::string_map& attributes,
+                                                        const std::shared_ptr<litehtml::document>& doc)
 {
+    if (!tag_name)
+        return nullptr;
+    if (std::strcmp(tag_name, "qlctl-input") == 0) {
+        const auto classes = attributes.find("class");
+        if (classes != attributes.end() && hasClass(classes->second, "qlctl-check")
+            && hasClass(classes->second, "qlctl-checked"))
+            return std::make_shared<CheckedBoxElement>(doc);
+        return nullptr;
+    }
+    if (std::strcmp(tag_name, "html") == 0)
+        return std::make_shared<RootElement>(doc, &skipBackground_);
     return nullptr;
 }
 

@@ -77,6 +77,10 @@ public:
     // Paints the part `area` (document coordinates) of the page; the painter's origin is the
     // document's origin.
     void draw(QPainter& painter, const QRect& area);
+    // Paints only the canvas background (the root's, else the body's) over `area`, as draw()
+    // does beneath the page over its area and the painter's clip: for a printed sheet whose
+    // page ends before the paper does. Nothing when neither element has a background.
+    void drawCanvas(QPainter& painter, const QRect& area);
 
     // --- The text ---
     struct Run {
@@ -180,6 +184,7 @@ private:
     LayoutFallbacks fallbacks_; // stand-ins for flex and grid containers
     bool fallbacksApplied_ = false;
     QPainter* painter_ = nullptr; // while drawing
+    bool skipBackground_ = false; // set by the root and body elements around their own painting
     int clipDepth_ = 0;
 
     QString text_;

@@ -158,6 +158,98 @@ QString propertyValue(const QString& declaration)
 }
 
 
+// Form controls are drawn by boxes named "qlctl-input", "qlctl-select" and "qlctl-textarea"
+// (they keep the attributes selectors test): a selector's type names "input", "select" and
+// "textarea" become those names, so the page's rules reach the boxes with the specificity they
+// were written with. In such a compound ":checked" and ":disabled", which the engine does not
+// know, become the attribute tests they mean here ("[checked]", "[disabled]").
+QString rewriteControlSelectors(QStringView prelude)
+{
+    QString out;
+    out.reserve(prelude.size() + 16);
+    const qsizetype n = prelude.size();
+    bool inControl = false; // inside a compound whose type name was rewritten
+    QChar previous = QLatin1Char(' ');
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = prelude[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype end = skipString(prelude, i);
+            out += prelude.mid(i, end - i);
+            i = end;
+            previous = QLatin1Char('"');
+            continue;
+        }
+        if (c == QLatin1Char('[')) { // attribute tests: names and values inside are not types
+            qsizetype end = i + 1;
+            while (end < n && prelude[end] != QLatin1Char(']')) {
+                if (prelude[end] == QLatin1Char('"') || prelude[end] == QLatin1Char('\''))
+                    end = skipString(prelude, end);
+                else
+                    ++end;
+            }
+            end = std::min(end + 1, n);
+            out += prelude.mid(i, end - i);
+            i = end;
+            previous = QLatin1Char(']');
+            continue;
+        }
+        if (c == QLatin1Char('\\')) { // an escape: copied with the character it escapes
+            out += prelude.mid(i, std::min<qsizetype>(2, n - i));
+            i += 2;
+            previous = QLatin1Char('a');
+            continue;
+        }
+        const bool compoundStart = previous.isSpace() || previous == QLatin1Char('>') || previous == QLatin1Char('+')
+            || previous == QLatin1Char('~') || previous == QLatin1Char(',') || previous == QLatin1Char('(');
+        if (compoundStart)
+            inControl = false;
+        if (isNameChar(c) && !c.isDigit()) {
+            qsizetype end = i;
+            while (end < n && isNameChar(prelude[end]))
+                ++end;
+            const QStringView word = prelude.mid(i, end - i);
+            const bool isType = compoundStart && (end >= n || prelude[end] != QLatin1Char('|'));
+            if (isType
+                && (word.compare(QLatin1String("input"), Qt::CaseInsensitive) == 0
+                    || word.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0
+                    || word.compare(QLatin1String("textarea"), Qt::CaseInsensitive) == 0)) {
+                out += QLatin1String("qlctl-") + word.toString().toLower();
+                inControl = true;
+            } else {
+                out += word;
+            }
+            i = end;
+            previous = QLatin1Char('a');
+            continue;
+        }
+        if (c == QLatin1Char(':') && inControl && (i + 1 >= n || prelude[i + 1] != QLatin1Char(':'))) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(prelude[end]))
+                ++end;
+            const QStringView pseudo = prelude.mid(i + 1, end - i - 1);
+            if (pseudo.compare(QLatin1String("checked"), Qt::CaseInsensitive) == 0
+                || pseudo.compare(QLatin1String("disabled"), Qt::CaseInsensitive) == 0) {
+                out += QLatin1Char('[') + pseudo.toString().toLower() + QLatin1Char(']');
+                i = end;
+                previous = QLatin1Char(']');
+                continue;
+            }
+        }
+        out += c;
+        previous = c;
+        ++i;
+    }
+    return out;
+}
+
+// Whether `prelude` may name a form control's element (a cheap test before the rewrite).
+bool mayNameControl(QStringView prelude)
+{
+    return prelude.contains(QLatin1String("input"), Qt::CaseInsensitive)
+        || prelude.contains(QLatin1String("select"), Qt::CaseInsensitive)
+        || prelude.contains(QLatin1String("textarea"), Qt::CaseInsensitive);
+}
+
 bool isQuote(QChar c)
 {
     return c == QLatin1Char('"') || c == QLatin1Char('\'');
@@ -430,6 +522,7 @@ QString adaptStyleSheet(const QString& css)
     out.reserve(css.size() + 64);
     const qsizetype n = css.size();
     qsizetype i = 0;
+    qsizetype preludeStart = 0; // in `out`: where the text before the next block began
     while (i < n) {
         const QChar c = css[i];
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -445,7 +538,16 @@ QString adaptStyleSheet(const QString& css)
         if (c != QLatin1Char('{')) {
             out += c;
             ++i;
+            if (c == QLatin1Char('}') || c == QLatin1Char(';'))
+                preludeStart = out.size();
             continue;
+        }
+        // The selectors of a rule (not an @-rule's prelude) may name form controls.
+        const QStringView prelude = QStringView(out).mid(preludeStart);
+        if (!prelude.trimmed().startsWith(QLatin1Char('@')) && mayNameControl(prelude)) {
+            const QString rewritten = rewriteControlSelectors(prelude);
+            out.truncate(preludeStart);
+            out += rewritten;
         }
         // A block of declarations ends before any further "{"; otherwise this opens a group
         // (@media, @supports) whose rules follow.
@@ -461,11 +563,13 @@ QString adaptStyleSheet(const QString& css)
         out += QLatin1Char('{');
         if (j < n && css[j] == QLatin1Char('{')) {
             ++i;
+            preludeStart = out.size();
             continue;
         }
         out += adaptDeclarations(css.mid(i + 1, j - i - 1));
         if (j < n)
             out += QLatin1Char('}');
+        preludeStart = out.size();
         i = j + 1;
     }
     return out;

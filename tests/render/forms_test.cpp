@@ -2,7 +2,9 @@
 // to the page's text.
 #include "render/htmlsupport.h"
 #include "render/page.h"
+#include "render/styles.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using ql::render::Page;
@@ -107,4 +109,122 @@ TEST(FormControls, PageStylesStillApply)
     EXPECT_GE(p.box("#moved").left() - p.box("#wide").right(), 100);
     EXPECT_GT(p.box("#large").width(), p.box("#small").width() * 1.6);
     EXPECT_EQ(p.box("#styled").width(), 50);
+}
+
+// The page's rules written against the element names (input, select, textarea), with attribute
+// tests, ancestors, classes and pseudo-classes, reach the boxes that stand for the controls, with
+// the specificity they were written with, and only the controls they name.
+TEST(FormControls, RulesOnControlNamesReachTheBoxes)
+{
+    const struct {
+        const char* name;
+        const char* css;
+        const char* html;
+        const char* selector;
+        int width;  // expected width of the box's content, 0: not checked
+        int height; // expected height, 0: not checked
+    } cases[] = {
+        {"type name", "input { width: 120px }", "<input id=a>", "#a", 120, 0},
+        {"upper-case name", "INPUT { width: 121px }", "<input id=a>", "#a", 121, 0},
+        {"attribute test", "input[type=\"text\"] { width: 200px }", "<input id=a type=text>", "#a", 200, 0},
+        {"attribute test leaves other types", "input[type=\"text\"] { width: 200px } #a { width: 33px }",
+         "<input id=a type=password>", "#a", 33, 0},
+        {"select", "select { width: 150px }", "<select id=a><option>one</select>", "#a", 150, 0},
+        {"list box", "select[multiple] { width: 151px }", "<select id=a multiple><option>one</select>", "#a", 151, 0},
+        {"textarea", "textarea { height: 100px; width: 300px }", "<textarea id=a>text</textarea>", "#a", 300, 100},
+        {"ancestor id", "#q input { width: 77px }", "<div id=q><input id=a></div>", "#a", 77, 0},
+        {"ancestor id leaves others", "#q input { width: 77px } #a { width: 34px }", "<div id=q></div><input id=a>", "#a",
+         34, 0},
+        {"ancestor and class", "form input.x { width: 66px }", "<form><input id=a class=x></form>", "#a", 66, 0},
+        {"child combinator", "p>input { width: 67px }", "<p><input id=a></p>", "#a", 67, 0},
+        {"named field", "input[name=q] { width: 68px }", "<input id=a name=q>", "#a", 68, 0},
+        {"in a list of selectors", "h1, select, p.none { width: 69px }", "<select id=a><option>x</select>", "#a", 69, 0},
+        {"in @media", "@media screen { input { width: 88px } }", "<input id=a>", "#a", 88, 0},
+        {"disabled", "input:disabled { width: 55px }", "<input id=a disabled>", "#a", 55, 0},
+        {"checked", "input:checked { width: 21px; height: 21px }", "<input id=a type=checkbox checked>", "#a", 21, 21},
+        {"not checked", "input:checked { width: 21px }", "<input id=a type=checkbox>", "#a", 11, 0},
+        {"a class still wins over the name", ".wide { width: 300px } input { width: 100px }", "<input id=a class=wide>", "#a",
+         300, 0},
+        {"an id still wins over the name", "#a { width: 301px } input[type] { width: 100px }", "<input id=a type=text>", "#a",
+         301, 0},
+        {"a class named input is no type", ".input { width: 99px } #a { width: 35px }", "<input id=a>", "#a", 35, 0},
+        {"a button is its own element", "button { width: 70px }", "<button id=a>Go</button>", "#a", 70, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormPage p(QStringLiteral("<html><head><style>") + QString::fromLatin1(c.css) + QStringLiteral("</style></head><body>")
+                   + QString::fromLatin1(c.html) + QStringLiteral("<p>text</p></body></html>"));
+        const QRect box = p.box(c.selector);
+        ASSERT_FALSE(box.isNull());
+        if (c.width) {
+            EXPECT_EQ(box.width(), c.width);
+        }
+        if (c.height) {
+            EXPECT_EQ(box.height(), c.height);
+        }
+    }
+}
+
+// A font size set on the element name changes the control's text and box.
+TEST(FormControls, FontSizeOnTheNameReachesTheControl)
+{
+    FormPage plain(QStringLiteral("<p style='font-size:20px'><select id=a><option>Entry</select></p>"));
+    FormPage sized(QStringLiteral("<style>select { font-size: 120% }</style>"
+                                  "<p style='font-size:20px'><select id=a><option>Entry</select></p>"));
+    // 13.33px by default, 24px with the page's rule.
+    EXPECT_GT(sized.box("#a").height(), plain.box("#a").height() + 7);
+    EXPECT_GT(sized.box("#a").width(), plain.box("#a").width() * 1.5);
+}
+
+// A checked check box is blue with a white tick; an unchecked one is white with no blue.
+TEST(FormControls, CheckedBoxShowsATick)
+{
+    FormPage p(QStringLiteral("<p><input id=on type=checkbox checked> <input id=off type=checkbox></p>"));
+    QImage img(200, 60, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+        QPainter painter(&img);
+        p.page.draw(painter, QRect(0, 0, 200, 60));
+    }
+    auto count = [&img](const QRect& box, auto&& test) {
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                n += test(img.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto blue = [](const QColor& c) { return c.blue() > 200 && c.red() < 60; };
+    auto white = [](const QColor& c) { return c.red() > 230 && c.green() > 230 && c.blue() > 230; };
+    const QRect on = p.box("#on"), off = p.box("#off");
+    ASSERT_FALSE(on.isNull());
+    EXPECT_GT(count(on, blue), on.width() * on.height() / 3);
+    EXPECT_GE(count(on, white), 8) << "the tick";
+    EXPECT_LT(count(on, white), on.width() * on.height() / 2);
+    EXPECT_EQ(count(off, blue), 0);
+    EXPECT_GE(count(off, white), off.width() * off.height() - 4); // the rounded corners aside
+}
+
+// Which names in a style sheet are taken for the controls' element names: type names of
+// selectors only, never classes, ids, attribute values, strings, declarations or @-rules.
+TEST(FormControls, StyleSheetNamesOnlyTheControlsTypes)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"input{x:1}", "qlctl-input{x:1}"},
+        {"input[type=text],select,TEXTAREA{x:1}", "qlctl-input[type=text],qlctl-select,qlctl-textarea{x:1}"},
+        {"#q input.x>select+textarea~input{x:1}", "#q qlctl-input.x>qlctl-select+qlctl-textarea~qlctl-input{x:1}"},
+        {"input:checked+label,input:disabled{x:1}", "qlctl-input[checked]+label,qlctl-input[disabled]{x:1}"},
+        {"p:checked,input::before{x:1}", "p:checked,qlctl-input::before{x:1}"},
+        {"div:not(input){x:1}", "div:not(qlctl-input){x:1}"},
+        {".input,#select,.a-textarea,inputs,x-input{x:1}", ".input,#select,.a-textarea,inputs,x-input{x:1}"},
+        {"[data-kind=input],a[title=\"select\"]{x:1}", "[data-kind=input],a[title=\"select\"]{x:1}"},
+        {"p{content:\"input\";font-family:select}", "p{content:\"input\";font-family:select}"},
+        {"@media screen{input{x:1}}p{y:1}select{z:1}", "@media screen{qlctl-input{x:1}}p{y:1}qlctl-select{z:1}"},
+        {"@import \"input.css\";input{x:1}", "@import \"input.css\";qlctl-input{x:1}"},
+        {"svg|input{x:1}", "svg|input{x:1}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ql::render::adaptStyleSheet(QString::fromLatin1(c.in)).toStdString(), c.out) << c.in;
 }

@@ -140,8 +140,9 @@ TEST(ImageMaps, AreasAreCollectedAndImagesTagged)
     EXPECT_EQ(hitArea({shortRect}, QPoint(1, 2)), nullptr);
 }
 
-// Each form control becomes boxes with the look classes of the user-agent style sheet, keeping
-// the control's own class, id and style; only its value or caption is text.
+// Each form control becomes boxes named after it, with the look classes of the user-agent style
+// sheet, keeping the control's own class and the attributes selectors test (not the legacy
+// ones that would style the box); only its value or caption is text.
 TEST(PrepareDocument, FormControlsBecomeBoxes)
 {
     struct Case {
@@ -149,35 +150,43 @@ TEST(PrepareDocument, FormControlsBecomeBoxes)
         const char* shown; // nullptr: only bounded in size
     } cases[] = {
         {"<input type=submit value=\"Go &amp; see\" class=\"a  b\" id=go>",
-         "<span class=\"qlctl-button a b\" id=\"go\">Go &amp; see</span>"},
-        {"<INPUT TYPE=RESET>", "<span class=\"qlctl-button\">Reset</span>"},
-        {"<input type=button style=\"color:red\">", "<span class=\"qlctl-button\" style=\"color:red\"></span>"},
-        {"<input name=q size=5 value=ab>", "<span class=\"qlctl-field\"><span class=\"qlctl-line\" style=\"width:2.75em\">ab</span></span>"},
+         "<qlctl-input class=\"qlctl-button a b\" type=\"submit\" value=\"Go &amp; see\" id=\"go\">Go &amp; see</qlctl-input>"},
+        {"<INPUT TYPE=RESET>", "<qlctl-input class=\"qlctl-button\" type=\"reset\">Reset</qlctl-input>"},
+        {"<input type=button style=\"color:red\">",
+         "<qlctl-input class=\"qlctl-button\" type=\"button\" style=\"color:red\"></qlctl-input>"},
+        {"<input name=q size=5 value=ab>",
+         "<qlctl-input class=\"qlctl-field\" name=\"q\" size=\"5\" value=\"ab\"><span class=\"qlctl-line\" style=\"width:2.75em\">ab</span></qlctl-input>"},
         {"<input type=search placeholder=\"Find it\">",
-         "<span class=\"qlctl-field qlctl-placeholder\"><span class=\"qlctl-line\" style=\"width:11.00em\">Find it</span></span>"},
+         "<qlctl-input class=\"qlctl-field qlctl-placeholder\" type=\"search\" placeholder=\"Find it\">"
+         "<span class=\"qlctl-line\" style=\"width:11.00em\">Find it</span></qlctl-input>"},
         {"<input type=password size=4 value=secret>",
-         "<span class=\"qlctl-field\"><span class=\"qlctl-line\" style=\"width:2.20em\">\u2022\u2022\u2022\u2022\u2022\u2022</span></span>"},
+         "<qlctl-input class=\"qlctl-field\" type=\"password\" size=\"4\" value=\"secret\">"
+         "<span class=\"qlctl-line\" style=\"width:2.20em\">\u2022\u2022\u2022\u2022\u2022\u2022</span></qlctl-input>"},
         {"<input disabled value=off size=1>",
-         "<span class=\"qlctl-field qlctl-disabled\"><span class=\"qlctl-line\" style=\"width:0.55em\">off</span></span>"},
-        {"<input type=checkbox checked>", "<span class=\"qlctl-check qlctl-checked\"></span>"},
-        {"<input type=radio>", "<span class=\"qlctl-radio\"></span>"},
-        {"<input type=radio checked>", "<span class=\"qlctl-radio qlctl-checked\"><span class=\"qlctl-dot\"></span></span>"},
+         "<qlctl-input class=\"qlctl-field qlctl-disabled\" disabled=\"\" value=\"off\" size=\"1\">"
+         "<span class=\"qlctl-line\" style=\"width:0.55em\">off</span></qlctl-input>"},
+        {"<input type=checkbox checked>", "<qlctl-input class=\"qlctl-check qlctl-checked\" type=\"checkbox\" checked=\"\"></qlctl-input>"},
+        {"<input type=radio>", "<qlctl-input class=\"qlctl-radio\" type=\"radio\"></qlctl-input>"},
+        {"<input type=radio checked>",
+         "<qlctl-input class=\"qlctl-radio qlctl-checked\" type=\"radio\" checked=\"\"><span class=\"qlctl-dot\"></span></qlctl-input>"},
         {"<input type=hidden value=x>", ""},
         {"<input type=image src=\"go.gif\">", "<img src=\"go.gif\" alt=\"\">"},
         {"<input size=999999>", nullptr}, // width is bounded
+        {"<input onclick=\"x()\" align=left bgcolor=red width=9 data-k=v>",
+         "<qlctl-input class=\"qlctl-field\" data-k=\"v\"><span class=\"qlctl-line\" style=\"width:11.00em\"></span></qlctl-input>"},
         {"<select name=s><option>One<option selected>Two &amp; more</option><option>Three</select>",
-         "<span class=\"qlctl-select\"><span class=\"qlctl-line\" style=\"width:5.50em\">Two &amp; more</span>"
-         "<span class=\"qlctl-arrow\"></span></span>"},
+         "<qlctl-select class=\"qlctl-select\" name=\"s\"><span class=\"qlctl-line\" style=\"width:5.50em\">Two &amp; more</span>"
+         "<span class=\"qlctl-arrow\"></span></qlctl-select>"},
         {"<SELECT><OPTION VALUE=1>First</OPTION><OPTION>Second</SELECT>",
-         "<span class=\"qlctl-select\"><span class=\"qlctl-line\" style=\"width:3.30em\">First</span>"
-         "<span class=\"qlctl-arrow\"></span></span>"},
+         "<qlctl-select class=\"qlctl-select\"><span class=\"qlctl-line\" style=\"width:3.30em\">First</span>"
+         "<span class=\"qlctl-arrow\"></span></qlctl-select>"},
         {"<select size=2><option>a<option selected>b<option>c</select>",
-         "<span class=\"qlctl-list\"><span class=\"qlctl-rows\" style=\"height:2.40em;min-width:0.55em\">"
-         "<span class=\"qlctl-option\">a</span><span class=\"qlctl-option qlctl-selected\">b</span></span></span>"},
+         "<qlctl-select class=\"qlctl-list\" size=\"2\"><span class=\"qlctl-rows\" style=\"height:2.40em;min-width:0.55em\">"
+         "<span class=\"qlctl-option\">a</span><span class=\"qlctl-option qlctl-selected\">b</span></span></qlctl-select>"},
         {"<select><option>Open", "<select><option>Open"}, // no end tag: left alone
         {"<textarea cols=4 rows=1 id=t>\n<b>x</b> &amp;\n</textarea>",
-         "<span class=\"qlctl-textarea\" id=\"t\"><span class=\"qlctl-text\" style=\"width:2.40em;height:1.20em\">"
-         "&lt;b&gt;x&lt;/b&gt; &amp;\n</span></span>"},
+         "<qlctl-textarea class=\"qlctl-textarea\" cols=\"4\" rows=\"1\" id=\"t\"><span class=\"qlctl-text\" style=\"width:2.40em;height:1.20em\">"
+         "&lt;b&gt;x&lt;/b&gt; &amp;\n</span></qlctl-textarea>"},
         {"<textarea>Open", "<textarea>Open"},
     };
     for (const Case& c : cases) {
@@ -185,7 +194,7 @@ TEST(PrepareDocument, FormControlsBecomeBoxes)
         if (c.shown)
             EXPECT_EQ(out, QStringLiteral("<p>") + QString::fromUtf8(c.shown) + QStringLiteral("</p>")) << c.input;
         else
-            EXPECT_LT(out.size(), 120) << c.input;
+            EXPECT_LT(out.size(), 150) << c.input;
     }
 }
 
