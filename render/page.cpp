@@ -524,6 +524,28 @@ void Page::indexForDrawing()
     }
 }
 
+QStringList Page::undisplayedElements(const char* attribute) const
+{
+    QStringList found;
+    if (!doc_)
+        return found;
+    std::vector<litehtml::element*> stack{doc_->root().get()};
+    while (!stack.empty()) {
+        litehtml::element* el = stack.back();
+        stack.pop_back();
+        if (!el)
+            continue;
+        if (el->get_display() == litehtml::display_none) {
+            if (const char* value = el->get_attr(attribute))
+                found << QString::fromUtf8(value);
+            continue;
+        }
+        for (int i = static_cast<int>(el->get_children_count()); i-- > 0;)
+            stack.push_back(el->get_child(i).get());
+    }
+    return found;
+}
+
 // ------------------------------------------------------------------------------------- text
 
 void Page::collectText()
