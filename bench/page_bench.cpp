@@ -1,9 +1,10 @@
 // A big page in the view: time from the load request to the first screen painted, the longest
 // stretch the GUI thread was busy while the page loaded, scrolling frames (cold and warm), laying
 // out again on a resize, a small page from text to pixels, and the peak memory of the process.
-//   page_bench [runs] [page.html] [loads]
+//   page_bench [runs] [page.html] [loads|first]
 // With "loads", only `page.html` is loaded again and again as a small page is (text to the first
-// screen painted, on the GUI thread), its style sheets read from the files around it.
+// screen painted, on the GUI thread), its style sheets read from the files around it. With
+// "first", the big page's loads alone are timed (request to first screen and to whole page).
 // The page defaults to Debian's python library/os.html; its style sheets and pictures are read from
 // the files around it. Figures in milliseconds; "best" is the best of `runs` runs.
 #include "render/htmlview.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -94,7 +96,7 @@ int main(int argc, char** argv)
     const QString pagePath = QFileInfo(QString::fromLocal8Bit(argc > 2 ? argv[2] : kDefaultPage)).absoluteFilePath();
 
     // --- A small page: text to pixels (no request, no history) ---
-    {
+    if (argc <= 3) {
         ql::HtmlView view;
         view.resize(1280, 1024);
         view.show();
@@ -224,6 +226,8 @@ int main(int argc, char** argv)
                 *std::min_element(stall.begin(), stall.end()), statsOf(stall).worst);
     std::printf("    the same in GUI-thread CPU time: best %.1f ms, worst %.1f ms\n",
                 *std::min_element(stallCpu.begin(), stallCpu.end()), statsOf(stallCpu).worst);
+    if (argc > 3 && std::strcmp(argv[3], "first") == 0)
+        return 0;
 
     // --- Scrolling: 60 px steps over two screens never painted (cold), back over them (warm), and
     // whole screens. A real scroll leaves the GUI thread idle between frames; "with idle" gives it

@@ -11,12 +11,7 @@
 
 namespace ql::render {
 
-namespace {
-
-using html::Attribute;
-using html::Tag;
-
-bool isVoid(const QString& name)
+bool isVoidElement(const QString& name)
 {
     static const QSet<QString> names = {
         "area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input", "isindex",
@@ -25,7 +20,7 @@ bool isVoid(const QString& name)
 }
 
 // Elements whose content is not markup: copied as it stands up to their end tag.
-bool isRawText(const QString& name)
+bool isRawTextElement(const QString& name)
 {
     return name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("textarea")
         || name == QLatin1String("title") || name == QLatin1String("xmp") || name == QLatin1String("plaintext");
@@ -40,6 +35,11 @@ bool closesParagraph(const QString& name)
         "menu", "nav", "ol", "p", "pre", "section", "table", "ul", "listing"};
     return names.contains(name);
 }
+
+namespace {
+
+using html::Attribute;
+using html::Tag;
 
 bool isScopeBoundary(const QString& name)
 {
@@ -389,16 +389,20 @@ private:
             return;
         if (to - from > kMaxMarkupChars - out_.size())
             to = from + std::max<qsizetype>(0, kMaxMarkupChars - out_.size()) + 1;
+        // Copied in stretches between the breaks given (one character at a time is several
+        // times dearer).
+        qsizetype copied = from;
         for (qsizetype i = from; i < to; ++i) {
-            const QChar c = s_[i];
-            if (c.isSpace()) {
+            if (s_[i].isSpace()) {
                 run_ = 0;
             } else if (++run_ > kMaxWordChars) {
+                out_ += QStringView(s_).mid(copied, i - copied);
                 out_ += QLatin1Char(' ');
+                copied = i;
                 run_ = 0;
             }
-            out_ += c;
         }
+        out_ += QStringView(s_).mid(copied, to - copied);
     }
 
     int tableDepth() const
@@ -465,7 +469,7 @@ private:
                 }
             }
         }
-        const bool isVoidTag = isVoid(name);
+        const bool isVoidTag = isVoidElement(name);
         const bool tooDeep = !isVoidTag && static_cast<int>(stack_.size()) >= kMaxNestingDepth;
         const bool tooManyTables = name == QLatin1String("table") && tableDepth() >= kMaxTableNesting;
         const bool tooManyLists = isList(name) && listDepth() >= kMaxListNesting;
@@ -497,7 +501,7 @@ private:
             return;
         }
         writeStartTag(tag);
-        if (isRawText(name)) {
+        if (isRawTextElement(name)) {
             const qsizetype close = s_.indexOf(QLatin1String("</") + name, pos_, Qt::CaseInsensitive);
             const qsizetype end = close < 0 ? s_.size() : close;
             const QStringView content = QStringView(s_).mid(pos_, std::min(end - pos_, kMaxMarkupChars));

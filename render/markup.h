@@ -36,6 +36,13 @@ struct PreparedMarkup {
     DocumentNames names;               // the class names and ids in the page, for its sheets
 };
 
+// Elements that have no end tag (<br>, <img>, ...).
+bool isVoidElement(const QString& name);
+// Elements whose content is not markup but text up to their end tag (<script>, <style>, ...).
+bool isRawTextElement(const QString& name);
+// Block-level start tags that end an open paragraph.
+bool closesParagraph(const QString& name);
+
 // Bounds and rewrites `html` (a decoded page). Never fails; the result is well within the
 // limits above whatever the input.
 PreparedMarkup prepareMarkup(const QString& html);

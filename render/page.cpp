@@ -32,7 +32,8 @@ constexpr int kMaxFontPixels = 800;
 // Parsed master sheets by their text, most recently used last. Pages of one site mostly need the
 // same rules, so the sheet is parsed once for them. The engine only reads a context's sheet
 // while it styles a document (pages are made on worker threads too, at the same time): a context
-// is never changed once parsed, and each page holds its own reference.
+// is never changed once parsed, and each page holds its own reference. (The master sheet holds no
+// @media block: the engine would mark such a block used or not per document, in the shared sheet.)
 std::shared_ptr<litehtml::context> masterContext(const QByteArray& master)
 {
     constexpr int kKeptContexts = 8;
@@ -554,6 +555,28 @@ void Page::indexForDrawing()
         for (std::size_t c = 1; c < drawIndex_.size(); c = static_cast<std::size_t>(drawIndex_[c].end))
             drawIndex_[c].keep = true;
     }
+}
+
+QStringList Page::undisplayedElements(const char* attribute) const
+{
+    QStringList found;
+    if (!doc_)
+        return found;
+    std::vector<litehtml::element*> stack{doc_->root().get()};
+    while (!stack.empty()) {
+        litehtml::element* el = stack.back();
+        stack.pop_back();
+        if (!el)
+            continue;
+        if (el->get_display() == litehtml::display_none) {
+            if (const char* value = el->get_attr(attribute))
+                found << QString::fromUtf8(value);
+            continue;
+        }
+        for (int i = static_cast<int>(el->get_children_count()); i-- > 0;)
+            stack.push_back(el->get_child(i).get());
+    }
+    return found;
 }
 
 // ------------------------------------------------------------------------------------- text

@@ -114,6 +114,10 @@ public:
     // matches, or a null rectangle when none does (or before layout).
     QRect elementBox(const QString& selector) const;
 
+    // The values of attribute `attribute` on the elements that the page's styles do not display
+    // (display: none), in document order; the elements inside them are not looked at.
+    QStringList undisplayedElements(const char* attribute) const;
+
     // The picture loaded for image source `src` as the page wrote it (null when none).
     QImage imageForSource(const QString& src) const;
     // Pictures taken out of inline <svg> elements, by private name.

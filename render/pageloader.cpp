@@ -8,18 +8,6 @@
 
 namespace ql::render {
 
-QString leadingPart(const QString& html, qsizetype bodyChars)
-{
-    const qsizetype body = std::max<qsizetype>(0, html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive));
-    const qsizetype limit = body + bodyChars;
-    if (limit >= html.size())
-        return html;
-    qsizetype cut = html.lastIndexOf(QLatin1Char('<'), limit);
-    if (cut <= body)
-        cut = limit;
-    return html.left(cut);
-}
-
 PageLoader::PageLoader(QString html, QString name, PageSettings settings, Viewport viewport,
                        std::function<void()> notify)
     : notify_(std::move(notify))
@@ -42,18 +30,43 @@ bool PageLoader::cancelled() const
     return cancelled_;
 }
 
+std::vector<SourceRange> PageLoader::hiddenRanges(const QString& html, const QString& name,
+                                                  const PageSettings& settings, const PageHost& host)
+{
+    // A page of the head and the first levels of the body's elements costs little (the style
+    // sheets and a few hundred elements) and tells which of them the styles hide.
+    const Outline found = outline(html, kOutlineDepth, kOutlineElements, kOutlineChars);
+    std::vector<SourceRange> hidden;
+    if (found.markup.isEmpty() || cancelled())
+        return hidden;
+    Page probe(host, settings);
+    probe.load(found.markup, name);
+    for (const QString& mark : probe.undisplayedElements(kOutlineAttribute)) {
+        bool ok = false;
+        const qsizetype index = mark.toLongLong(&ok);
+        if (ok && index >= 0 && index < static_cast<qsizetype>(found.elements.size())
+            && found.elements[static_cast<std::size_t>(index)].end > 0)
+            hidden.push_back(found.elements[static_cast<std::size_t>(index)]);
+    }
+    std::sort(hidden.begin(), hidden.end(), [](const SourceRange& a, const SourceRange& b) { return a.start < b.start; });
+    return hidden;
+}
+
 void PageLoader::makeLeadingPart(const QString& html, const QString& name, const PageSettings& settings,
                                  Viewport viewport, const PageHost& host)
 {
+    if (viewport.leadingChars <= 0)
+        return;
+    const std::vector<SourceRange> hidden = hiddenRanges(html, name, settings, host);
     for (qsizetype chars = viewport.leadingChars; chars > 0 && !cancelled(); chars *= 3) {
-        const QString part = leadingPart(html, chars);
-        if (part.size() * 2 >= html.size())
+        const LeadingPart part = leadingPart(html, chars, hidden);
+        if (part.consumed * 2 >= html.size())
             return; // the whole page is not much more work
         auto page = std::make_unique<Page>(host, settings);
-        page->load(part, name);
+        page->load(part.markup, name);
         page->layout(viewport.width);
         if (page->height() < viewport.height)
-            continue; // hidden menus and the like: take more
+            continue; // more hidden content than the outline found: take more
         page->setHost(PageHost());
         {
             std::lock_guard lock(mutex_);

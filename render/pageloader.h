@@ -9,6 +9,7 @@
 // answers every further request with "nothing" at once, so the worker ends without the host.
 #pragma once
 
+#include "render/leadingpart.h"
 #include "render/page.h"
 
 #include <QHash>
@@ -23,10 +24,6 @@
 #include <thread>
 
 namespace ql::render {
-
-// The leading part of a big document's markup: the markup up to `bodyChars` characters after the
-// start of <body>, cut before a tag. A document no longer than that comes back whole.
-QString leadingPart(const QString& html, qsizetype bodyChars);
 
 class PageLoader {
 public:
@@ -70,8 +67,16 @@ private:
         QImage image;
     };
     void run(QString html, QString name, PageSettings settings, Viewport viewport);
-    // Makes the page of the smallest leading part (leadingChars, three times more each try) that
-    // fills the viewport; none when that would be half the document.
+    // The outline of a big document goes this deep and this far (see outline()).
+    static constexpr int kOutlineDepth = 6;
+    static constexpr int kOutlineElements = 2000;
+    static constexpr qsizetype kOutlineChars = 256 * 1024;
+    // The parts of the body that the page's styles hide, found on a page of its outline.
+    std::vector<SourceRange> hiddenRanges(const QString& html, const QString& name, const PageSettings& settings,
+                                          const PageHost& host);
+    // Makes the page of the smallest leading part (leadingChars of what the styles do not hide,
+    // three times more each try) that fills the viewport; none when that would be half the
+    // document.
     void makeLeadingPart(const QString& html, const QString& name, const PageSettings& settings, Viewport viewport,
                          const PageHost& host);
     bool cancelled() const;

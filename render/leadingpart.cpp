@@ -1,0 +1,251 @@
+#include "render/leadingpart.h"
+
+#include "render/htmlsupport.h"
+#include "render/markup.h"
+
+#include <algorithm>
+
+namespace ql::render {
+
+namespace {
+
+// Where the body's start tag begins, or -1.
+qsizetype bodyStart(const QString& html)
+{
+    return html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+}
+
+// Walks the tags of a document's body, keeping the stack of open elements as a browser would in
+// the common cases (omitted end tags of paragraphs, list items, cells and rows), and reports each
+// element once it is closed. Text, comments and the content of raw-text elements are stepped over.
+class BodyScanner {
+public:
+    struct Open {
+        QString name;
+        qsizetype start;
+    };
+
+    BodyScanner(const QString& html, qsizetype from, qsizetype to) : s_(html), pos_(from), end_(to) {}
+
+    // The next start tag: its name and [start, end) of the tag itself; false at the end. Closed
+    // elements are reported to `closed` (name, range, depth as 1 for the body's children) first.
+    template <typename Closed>
+    bool next(QString& name, qsizetype& tagStart, qsizetype& tagEnd, Closed&& closed)
+    {
+        while (pos_ < end_) {
+            const qsizetype lt = s_.indexOf(QLatin1Char('<'), pos_);
+            if (lt < 0 || lt >= end_)
+                break;
+            if (QStringView(s_).mid(lt, 4) == QLatin1String("<!--")) {
+                const qsizetype close = s_.indexOf(QLatin1String("-->"), lt + 4);
+                pos_ = close < 0 ? end_ : close + 3;
+                continue;
+            }
+            const QChar after = lt + 1 < s_.size() ? s_[lt + 1] : QChar();
+            const bool endTag = after == QLatin1Char('/');
+            if (!after.isLetter() && !endTag) {
+                const qsizetype close = after == QLatin1Char('!') || after == QLatin1Char('?')
+                    ? s_.indexOf(QLatin1Char('>'), lt + 2) : lt;
+                pos_ = close < 0 ? end_ : close + 1;
+                continue;
+            }
+            const qsizetype e = html::tagEnd(s_, lt);
+            if (e < 0) {
+                pos_ = end_;
+                break;
+            }
+            pos_ = e;
+            const QString tagName = nameAt(lt + (endTag ? 2 : 1));
+            if (endTag) {
+                closeInnermost(tagName, lt, closed);
+                continue;
+            }
+            impliedEnds(tagName, lt, closed);
+            const bool selfClosing = s_[e - 2] == QLatin1Char('/');
+            if (isRawTextElement(tagName)) {
+                const qsizetype close = s_.indexOf(QLatin1String("</") + tagName, e, Qt::CaseInsensitive);
+                const qsizetype stop = close < 0 ? end_ : std::max(e, s_.indexOf(QLatin1Char('>'), close) + 1);
+                pos_ = stop > e ? stop : end_;
+                closed(tagName, SourceRange{lt, pos_}, depth() + 1);
+            } else if (isVoidElement(tagName) || selfClosing) {
+                closed(tagName, SourceRange{lt, e}, depth() + 1);
+            } else {
+                stack_.push_back(Open{tagName, lt});
+            }
+            name = tagName;
+            tagStart = lt;
+            tagEnd = e;
+            return true;
+        }
+        // The scan ends: what is open closes there (unknown where it really ends unless the
+        // document ends there too).
+        unclosed_ = true;
+        while (!stack_.empty())
+            pop(end_, closed);
+        return false;
+    }
+
+    int depth() const { return static_cast<int>(stack_.size()); }
+    // True while the elements still open at the end of the scan are reported.
+    bool closingUnfinished() const { return unclosed_ && end_ < s_.size(); }
+
+private:
+    QString nameAt(qsizetype from) const
+    {
+        qsizetype i = from;
+        while (i < s_.size() && (s_[i].isLetterOrNumber() || s_[i] == QLatin1Char('-') || s_[i] == QLatin1Char(':')))
+            ++i;
+        return s_.mid(from, i - from).toLower();
+    }
+
+    template <typename Closed>
+    void pop(qsizetype at, Closed&& closed)
+    {
+        const Open open = std::move(stack_.back());
+        const int level = depth();
+        stack_.pop_back();
+        closed(open.name, SourceRange{open.start, at}, level);
+    }
+
+    template <typename Closed>
+    void closeInnermost(const QString& tagName, qsizetype endTagStart, Closed&& closed)
+    {
+        const auto it = std::find_if(stack_.rbegin(), stack_.rend(), [&](const Open& o) { return o.name == tagName; });
+        if (it == stack_.rend())
+            return; // a stray end tag
+        const auto keep = static_cast<std::size_t>(std::distance(it, stack_.rend()) - 1);
+        while (stack_.size() > keep + 1)
+            pop(endTagStart, closed);
+        pop(pos_, closed); // the element itself ends after its end tag
+    }
+
+    template <typename Closed>
+    void impliedEnds(const QString& tagName, qsizetype at, Closed&& closed)
+    {
+        if (stack_.empty())
+            return;
+        const QString& top = stack_.back().name;
+        auto is = [&](const char* n) { return top == QLatin1String(n); };
+        const bool ends = (tagName == top && (is("li") || is("p") || is("option") || is("tr") || is("td") || is("th")
+                                               || is("dt") || is("dd")))
+            || ((tagName == QLatin1String("dt") || tagName == QLatin1String("dd")) && (is("dt") || is("dd")))
+            || ((tagName == QLatin1String("td") || tagName == QLatin1String("th")) && (is("td") || is("th")))
+            || (is("p") && closesParagraph(tagName));
+        if (ends)
+            pop(at, closed);
+    }
+
+    const QString& s_;
+    qsizetype pos_;
+    qsizetype end_;
+    std::vector<Open> stack_;
+    bool unclosed_ = false;
+};
+
+} // namespace
+
+Outline outline(const QString& html, int depth, int maxElements, qsizetype scanChars)
+{
+    Outline result;
+    const qsizetype body = bodyStart(html);
+    if (body < 0)
+        return result;
+    const qsizetype bodyTagEnd = html::tagEnd(html, body);
+    if (bodyTagEnd < 0)
+        return result;
+    const qsizetype scanEnd = std::min(html.size(), bodyTagEnd + std::max<qsizetype>(0, scanChars));
+    // The elements in source order, with their end tags written where they close.
+    struct Event {
+        qsizetype at;      // source position: start tag or end of the element
+        bool start;
+        std::size_t index; // into result.elements
+        QString text;      // start tag with its mark, or end tag
+    };
+    std::vector<Event> events;
+    QHash<qsizetype, std::size_t> byStart; // source start -> element index
+    BodyScanner scanner(html, bodyTagEnd, scanEnd);
+    QString name;
+    qsizetype tagStart = 0, tagEndPos = 0;
+    auto closed = [&](const QString& closedName, SourceRange range, int level) {
+        const auto it = byStart.constFind(range.start);
+        if (level > depth || it == byStart.constEnd())
+            return;
+        // An element whose end lies beyond the scan is never left out of a leading part.
+        result.elements[*it].end = scanner.closingUnfinished() ? -1 : range.end;
+        if (!isVoidElement(closedName))
+            events.push_back(Event{range.end, false, *it, QLatin1String("</") + closedName + QLatin1Char('>')});
+    };
+    while (static_cast<int>(result.elements.size()) < maxElements && scanner.next(name, tagStart, tagEndPos, closed)) {
+        const int level = scanner.depth() + (html[tagEndPos - 2] == QLatin1Char('/') || isVoidElement(name)
+                                                 || isRawTextElement(name) ? 1 : 0);
+        // Scripts, styles and links work wherever they are: never candidates for leaving out.
+        if (level > depth || isRawTextElement(name) || name == QLatin1String("link") || name == QLatin1String("meta")
+            || name == QLatin1String("base"))
+            continue;
+        const std::size_t index = result.elements.size();
+        result.elements.push_back(SourceRange{tagStart, tagEndPos});
+        byStart.insert(tagStart, index);
+        // The start tag with the mark added before its '>' (or "/>").
+        qsizetype close = tagEndPos - 1;
+        if (html[close - 1] == QLatin1Char('/'))
+            --close;
+        QString tag = html.mid(tagStart, close - tagStart);
+        tag += QLatin1Char(' ') + QLatin1String(kOutlineAttribute) + QLatin1String("=\"") + QString::number(index)
+            + QLatin1String("\"") + html.mid(close, tagEndPos - close);
+        events.push_back(Event{tagStart, true, index, std::move(tag)});
+    }
+    // Whatever is still open is closed where the scan stopped.
+    while (scanner.next(name, tagStart, tagEndPos, closed)) {
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        if (a.at != b.at)
+            return a.at < b.at;
+        return !a.start && b.start; // an element ends before the next one starts at the same place
+    });
+    result.markup = html.left(bodyTagEnd);
+    for (const Event& e : events)
+        result.markup += e.text;
+    result.markup += QLatin1String("</body></html>");
+    return result;
+}
+
+LeadingPart leadingPart(const QString& html, qsizetype bodyChars, const std::vector<SourceRange>& hidden)
+{
+    LeadingPart part;
+    const qsizetype body = std::max<qsizetype>(0, bodyStart(html));
+    qsizetype pos = body;
+    qsizetype budget = std::max<qsizetype>(0, bodyChars);
+    auto range = hidden.begin();
+    while (range != hidden.end() && range->end <= pos)
+        ++range;
+    part.markup = html.left(body);
+    for (;;) {
+        const qsizetype nextHidden = range != hidden.end() ? std::max(pos, range->start) : html.size();
+        const qsizetype take = std::min(nextHidden - pos, budget);
+        if (take >= nextHidden - pos) {
+            part.markup += QStringView(html).mid(pos, nextHidden - pos);
+            budget -= nextHidden - pos;
+            if (range == hidden.end()) {
+                part.consumed = html.size();
+                return part;
+            }
+            pos = std::max(pos, range->end);
+            ++range;
+            while (range != hidden.end() && range->end <= pos)
+                ++range;
+            continue;
+        }
+        // The budget ends before the next hidden range: cut before the last tag that starts there.
+        const qsizetype limit = pos + take;
+        qsizetype cut = html.lastIndexOf(QLatin1Char('<'), limit);
+        if (cut <= body)
+            cut = limit; // no tag to cut before: cut where the budget ends
+        else if (cut < pos)
+            cut = pos;   // the last tag lies in a hidden range: the part ends with it
+        part.markup += QStringView(html).mid(pos, cut - pos);
+        part.consumed = cut;
+        return part;
+    }
+}
+
+} // namespace ql::render

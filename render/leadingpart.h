@@ -1,0 +1,47 @@
+// The leading part of a big document: the markup that the view shows first, while the whole page
+// is made. It should fill the screen at the least cost, so the parts of the body that the page's
+// styles hide (menus for narrow screens and the like, often tens of kilobytes at the very start)
+// are left out of it.
+//
+// Finding them takes two steps: outline() writes a small document of the head and the first
+// levels of the body's elements, each marked with its place in the source; the caller makes a
+// page of that (its styles are the whole page's) and asks which marked elements are not
+// displayed; leadingPart() then cuts the body after so many characters, leaving those out.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace ql::render {
+
+// An element of the source markup: [start, end) covers its start tag to its end tag (or to where
+// the end of an enclosing element closes it).
+struct SourceRange {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// The attribute that marks each element of an outline with its index in Outline::elements.
+inline constexpr const char* kOutlineAttribute = "data-qloutline";
+
+struct Outline {
+    QString markup;                     // empty when the document has no <body>
+    std::vector<SourceRange> elements;  // by the index the markup's attribute carries
+};
+
+// The head of `html` as it stands, then the body's elements down to `depth` levels (the body's
+// children are level 1) without their text, at most `maxElements` of them, taken from at most
+// `scanChars` characters after the body's start tag.
+Outline outline(const QString& html, int depth, int maxElements, qsizetype scanChars);
+
+struct LeadingPart {
+    QString markup;          // the document up to the cut, without the hidden ranges
+    qsizetype consumed = 0;  // where the cut is in the source
+};
+
+// The markup up to `bodyChars` characters of the body after its start tag, leaving out the
+// `hidden` ranges (sorted, not overlapping; their characters do not count), cut before a tag.
+// A document no longer than that comes back whole (consumed == html.size()).
+LeadingPart leadingPart(const QString& html, qsizetype bodyChars, const std::vector<SourceRange>& hidden = {});
+
+} // namespace ql::render

@@ -1,0 +1,140 @@
+// The leading part of a big page: the outline that tells which parts of the body the styles hide,
+// the cut that leaves them out, and a loader whose page opens with a long hidden menu.
+#include "render/leadingpart.h"
+#include "render/pageloader.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace ql::render;
+
+namespace {
+
+// The source text of each outline element, by its index.
+QStringList elementTexts(const QString& html, const Outline& o)
+{
+    QStringList texts;
+    for (const SourceRange& r : o.elements)
+        texts << (r.end < 0 ? QStringLiteral("?") + html.mid(r.start, 10) : html.mid(r.start, r.end - r.start));
+    return texts;
+}
+
+} // namespace
+
+TEST(Outline, ElementsAndTheirSourceRanges)
+{
+    struct Case {
+        const char* label;
+        const char* body;
+        int depth;
+        QStringList elements;   // the source of each element found
+        const char* markup;     // the outline's body
+    };
+    const Case cases[] = {
+        {"nested, text dropped", "<div id=a>x<p>y</p></div><p>z</p>", 2,
+         {"<div id=a>x<p>y</p></div>", "<p>y</p>", "<p>z</p>"},
+         "<div id=a data-qloutline=\"0\"><p data-qloutline=\"1\"></p></div><p data-qloutline=\"2\"></p>"},
+        {"deeper levels left out", "<div><div><div>deep</div></div></div>", 2,
+         {"<div><div><div>deep</div></div></div>", "<div><div>deep</div></div>"},
+         "<div data-qloutline=\"0\"><div data-qloutline=\"1\"></div></div>"},
+        {"omitted end tags", "<ul><li>a<li>b</ul><p>one<p>two<div>d</div>", 2,
+         {"<ul><li>a<li>b</ul>", "<li>a", "<li>b", "<p>one", "<p>two", "<div>d</div>"},
+         nullptr},
+        {"void and self-closing elements", "<p>a<br>b<img src=x/></p><a id=m/>", 2,
+         {"<p>a<br>b<img src=x/></p>", "<br>", "<img src=x/>", "<a id=m/>"},
+         "<p data-qloutline=\"0\"><br data-qloutline=\"1\"><img src=x data-qloutline=\"2\"/></p>"
+         "<a id=m data-qloutline=\"3\"/>"},
+        {"scripts, styles, comments and links are stepped over",
+         "<script>if (a<b) document.write('<div>')</script><!-- <div> --><style>p{}</style><link rel=x>"
+         "<div>d</div>", 1, {"<div>d</div>"}, "<div data-qloutline=\"0\"></div>"},
+        {"stray end tags are ignored", "</span><div>a</b></div>", 1, {"<div>a</b></div>"}, nullptr},
+        {"an element the document leaves open ends with it", "<div><p>a", 2, {"<div><p>a", "<p>a"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString html = QStringLiteral("<html><head><title>T</title></head><body class=b>") + QLatin1String(c.body);
+        const Outline o = outline(html, c.depth, 100, 100000);
+        EXPECT_EQ(elementTexts(html, o), c.elements);
+        EXPECT_TRUE(o.markup.startsWith(QStringLiteral("<html><head><title>T</title></head><body class=b>")));
+        if (c.markup) {
+            EXPECT_EQ(o.markup, QStringLiteral("<html><head><title>T</title></head><body class=b>")
+                                    + QLatin1String(c.markup) + QStringLiteral("</body></html>"));
+        }
+    }
+}
+
+TEST(Outline, LimitsAndDocumentsWithoutBody)
+{
+    EXPECT_TRUE(outline(QStringLiteral("<p>no body</p>"), 3, 100, 1000).markup.isEmpty());
+    // At most so many elements.
+    const QString many = QStringLiteral("<body>") + QStringLiteral("<p>x</p>").repeated(50);
+    EXPECT_EQ(outline(many, 3, 10, 100000).elements.size(), 10u);
+    // An element still open where the scan stops has no known end (never left out).
+    const QString html = QStringLiteral("<body><div>") + QString(500, QLatin1Char('x')) + QStringLiteral("</div><p>y</p>");
+    const Outline o = outline(html, 2, 100, 100);
+    ASSERT_EQ(o.elements.size(), 1u);
+    EXPECT_EQ(o.elements[0].end, -1);
+}
+
+TEST(LeadingPart, CutsAfterTheBudgetLeavingHiddenRangesOut)
+{
+    const QString html = QStringLiteral("<html><body><div class=menu>HIDDEN</div><p>one</p><p>two</p><p>three</p></body></html>");
+    const qsizetype menu = html.indexOf(QLatin1String("<div"));
+    const qsizetype menuEnd = html.indexOf(QLatin1String("</div>")) + 6;
+    const qsizetype two = html.indexOf(QLatin1String("<p>two"));
+    struct Case {
+        const char* label;
+        qsizetype budget;
+        std::vector<SourceRange> hidden;
+        QString markup;
+        qsizetype consumed;
+    };
+    const Case cases[] = {
+        {"nothing hidden: cut before the last tag in the budget", 30, {},
+         html.left(html.lastIndexOf(QLatin1Char('<'), html.indexOf(QLatin1String("<body")) + 30)), -1},
+        {"the hidden menu does not count", 16, {{menu, menuEnd}},
+         QStringLiteral("<html><body><p>one</p>"), two},
+        {"a budget past the end gives the document without the hidden part", 10000, {{menu, menuEnd}},
+         QStringLiteral("<html><body><p>one</p><p>two</p><p>three</p></body></html>"), html.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const LeadingPart part = leadingPart(html, c.budget, c.hidden);
+        EXPECT_EQ(part.markup, c.markup);
+        if (c.consumed >= 0) {
+            EXPECT_EQ(part.consumed, c.consumed);
+        }
+    }
+}
+
+// A page that opens with a long menu its style sheet hides: the leading part leaves the menu out,
+// so it fills the viewport with the visible sections at the first try.
+TEST(LeadingPart, PageThatOpensWithAHiddenMenu)
+{
+    QString html = QStringLiteral("<html><head><link rel=stylesheet href=\"s.css\"></head><body><div class=\"menu\"><ul>");
+    while (html.size() < 100 * 1024)
+        html += QStringLiteral("<li><a href=\"x.htm\">menuword</a></li>");
+    html += QStringLiteral("</ul></div>");
+    for (int i = 0; html.size() < 300 * 1024; ++i)
+        html += QStringLiteral("<h2>Section %1</h2><p>Text of the section to lay out over a line.</p>").arg(i);
+    html += QStringLiteral("</body></html>");
+
+    PageHost host;
+    host.fetchStyleSheet = [](const QString& name) -> std::optional<QByteArray> {
+        if (name == QLatin1String("s.css"))
+            return QByteArray(".menu { display: none }");
+        return std::nullopt;
+    };
+    host.fetchImage = [](const QString&) { return QImage(); };
+    PageLoader loader(html, QStringLiteral("big.htm"), PageSettings(), PageLoader::Viewport{800, 600, 32 * 1024}, nullptr);
+    loader.wait(host);
+    const std::unique_ptr<Page> leading = loader.takeLeadingPart();
+    ASSERT_TRUE(leading);
+    EXPECT_GE(leading->height(), 600);
+    EXPECT_TRUE(leading->text().contains(QLatin1String("Section 0")));
+    EXPECT_FALSE(leading->text().contains(QLatin1String("menuword")));
+    EXPECT_LT(leading->text().size(), 48 * 1024); // the first try: about 32 K of the visible body
+    const std::unique_ptr<Page> whole = loader.take();
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->text().contains(QLatin1String("Section 0")));
+}
