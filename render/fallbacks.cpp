@@ -726,15 +726,27 @@ void LayoutFallbacks::hideStylelessBorders(const element::ptr& el)
     // A border without a style (none, hidden or never set) is no border: its width counts as
     // zero. The engine keeps the width (a heading whose rule another rule turned off still takes
     // the room, and its margin no longer joins the next block's).
-    static const char* const sides[] = {"top", "right", "bottom", "left"};
-    for (const char* side : sides) {
-        const std::string prefix = std::string("border-") + side;
-        const std::string width = declared(el, (prefix + "-width").c_str());
+    // Runs on every element of a page: the names are made once.
+    struct Side {
+        const char* width;
+        const char* style;
+        const char* none;
+    };
+    static const Side sides[] = {
+        {"border-top-width", "border-top-style", "border-top-width:0 !important"},
+        {"border-right-width", "border-right-style", "border-right-width:0 !important"},
+        {"border-bottom-width", "border-bottom-style", "border-bottom-width:0 !important"},
+        {"border-left-width", "border-left-style", "border-left-width:0 !important"},
+    };
+    for (const Side& side : sides) {
+        if (!el->get_style_property(side.width, false, nullptr))
+            continue;
+        const std::string width = declared(el, side.width);
         if (width.empty() || width == "0" || width == "0px")
             continue;
-        const std::string style = declared(el, (prefix + "-style").c_str());
+        const std::string style = declared(el, side.style);
         if (style.empty() || style == "none" || style == "hidden")
-            addStyle(el, prefix + "-width:0 !important");
+            addStyle(el, side.none);
     }
 }
 

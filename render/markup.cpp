@@ -389,16 +389,20 @@ private:
             return;
         if (to - from > kMaxMarkupChars - out_.size())
             to = from + std::max<qsizetype>(0, kMaxMarkupChars - out_.size()) + 1;
+        // Copied in stretches between the breaks given (one character at a time is several
+        // times dearer).
+        qsizetype copied = from;
         for (qsizetype i = from; i < to; ++i) {
-            const QChar c = s_[i];
-            if (c.isSpace()) {
+            if (s_[i].isSpace()) {
                 run_ = 0;
             } else if (++run_ > kMaxWordChars) {
+                out_ += QStringView(s_).mid(copied, i - copied);
                 out_ += QLatin1Char(' ');
+                copied = i;
                 run_ = 0;
             }
-            out_ += c;
         }
+        out_ += QStringView(s_).mid(copied, to - copied);
     }
 
     int tableDepth() const

@@ -32,7 +32,8 @@ constexpr int kMaxFontPixels = 800;
 // Parsed master sheets by their text, most recently used last. Pages of one site mostly need the
 // same rules, so the sheet is parsed once for them. The engine only reads a context's sheet
 // while it styles a document (pages are made on worker threads too, at the same time): a context
-// is never changed once parsed, and each page holds its own reference.
+// is never changed once parsed, and each page holds its own reference. (The master sheet holds no
+// @media block: the engine would mark such a block used or not per document, in the shared sheet.)
 std::shared_ptr<litehtml::context> masterContext(const QByteArray& master)
 {
     constexpr int kKeptContexts = 8;

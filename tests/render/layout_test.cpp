@@ -1,11 +1,14 @@
 // How pages lay out: the stand-ins for what the layout engine lacks (flex and grid containers,
 // ex units, sticky boxes), checked on the boxes of small pages.
+#include "render/markup.h"
 #include "render/page.h"
 #include "render/styles.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
+#include <vector>
 
 using ql::render::Page;
 using ql::render::PageHost;
@@ -341,4 +344,53 @@ TEST(StyleRewrite, ElementsAddedByTheParserKeepTheirRules)
         EXPECT_FALSE(written.box(c.selector).isEmpty()) << c.written;
         EXPECT_EQ(implicit.box(c.selector), written.box(c.selector)) << c.implicit;
     }
+}
+
+// Text is copied as it stands, except that a run without a blank longer than the engine can
+// break gets a blank after every so many characters, counted across tags.
+TEST(MarkupPass, CopiesTextAndBreaksOverlongWords)
+{
+    const qsizetype most = ql::render::kMaxWordChars;
+    const QString x = QStringLiteral("x");
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {QStringLiteral("<p>Two words\n and\tmore &amp; <b>bold</b></p>"), QStringLiteral("<p>Two words\n and\tmore &amp; <b>bold</b></p>")},
+        {x.repeated(most), x.repeated(most)},
+        {x.repeated(2 * most + 5), x.repeated(most) + QLatin1Char(' ') + x.repeated(most + 1) + QLatin1Char(' ') + x.repeated(4)},
+        {QStringLiteral("<b>") + x.repeated(most - 2) + QStringLiteral("</b>") + x.repeated(5) + QStringLiteral(" y"),
+         QStringLiteral("<b>") + x.repeated(most - 2) + QStringLiteral("</b>") + x.repeated(2) + QLatin1Char(' ') + x.repeated(3)
+             + QStringLiteral(" y")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QString::fromUtf8(ql::render::prepareMarkup(c.in).utf8), c.out) << c.in.left(40).toStdString();
+}
+
+// Pages made at the same time on several threads share the parsed view's sheet (one per text):
+// each lays out as a page made alone, also when the pages need different sheets.
+TEST(StyleRewrite, PagesOnThreadsShareTheViewSheet)
+{
+    const QString pages[] = {
+        QStringLiteral("<h1>Title</h1><ul><li>one<li>two</ul><pre id=t>code</pre>"),
+        QStringLiteral("<h2>Title</h2><table><tr><th>a<td>b</table><blockquote id=t>q</blockquote>"),
+    };
+    QRect alone[2];
+    for (int p = 0; p < 2; ++p)
+        alone[p] = LaidOut(pages[p], 700).box("#t");
+    ASSERT_FALSE(alone[0].isEmpty());
+    ASSERT_NE(alone[0], alone[1]);
+    std::vector<QRect> seen(4 * 6);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 6; ++i)
+                seen[t * 6 + i] = LaidOut(pages[(t + i) % 2], 700).box("#t");
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(seen[t * 6 + i], alone[(t + i) % 2]) << t << " " << i;
 }
