@@ -246,11 +246,15 @@ private:
 // The outer box of a form control (the markup pass names it "qlctl-input", "qlctl-select" or
 // "qlctl-textarea"). A control is an atomic inline box: a page's `display: inline` on it (as on
 // `form input`) leaves it a box with its own size, as browsers do, instead of letting its parts
-// run into the line. A checked check box, filled blue by the user-agent sheet, gets the white
+// run into the line; a button given a height shows its caption in the middle of it. A checked
+// check box, filled blue by the user-agent sheet, gets the white
 // tick browsers draw on it (the engine draws no transformed boxes, so no style sheet can).
 class ControlElement final : public litehtml::html_tag {
 public:
-    ControlElement(const std::shared_ptr<litehtml::document>& doc, bool tick) : html_tag(doc), tick_(tick) {}
+    ControlElement(const std::shared_ptr<litehtml::document>& doc, bool tick, bool button)
+        : html_tag(doc), tick_(tick), button_(button)
+    {
+    }
 
     void parse_styles(bool is_reparse) override
     {
@@ -276,6 +280,19 @@ public:
             const int height = pixels(m_css_height);
             if (room > 0)
                 m_css_height.set_value(static_cast<float>(std::max(0, height - room)), litehtml::css_units_px);
+        }
+        // A button taller than its caption shows the caption in the middle, as browsers do: the
+        // room above the line goes to the top padding.
+        if (button_ && !m_css_height.is_predefined() && m_css_height.units() == litehtml::css_units_px) {
+            const int content = static_cast<int>(m_css_height.val());
+            const int extra = content - m_line_height;
+            if (extra > 1) {
+                const int top = m_css_padding.top.is_predefined() || m_css_padding.top.units() != litehtml::css_units_px
+                    ? 0
+                    : static_cast<int>(m_css_padding.top.val());
+                m_css_padding.top.set_value(static_cast<float>(top + extra / 2), litehtml::css_units_px);
+                m_css_height.set_value(static_cast<float>(content - extra / 2), litehtml::css_units_px);
+            }
         }
     }
 
@@ -304,7 +321,8 @@ public:
     }
 
 private:
-    bool tick_;
+    bool tick_;   // a checked check box
+    bool button_; // a submit, reset or button input
 };
 
 // Whether the class list `classes` holds `name`.
@@ -1240,7 +1258,8 @@ std::shared_ptr<litehtml::element> Page::create_element(const litehtml::tchar_t*
         const auto classes = attributes.find("class");
         const bool tick = classes != attributes.end() && hasClass(classes->second, "qlctl-check")
             && hasClass(classes->second, "qlctl-checked");
-        return std::make_shared<ControlElement>(doc, tick);
+        const bool button = classes != attributes.end() && hasClass(classes->second, "qlctl-button");
+        return std::make_shared<ControlElement>(doc, tick, button);
     }
     if (std::strcmp(tag_name, "html") == 0)
         return std::make_shared<RootElement>(doc, &skipBackground_);

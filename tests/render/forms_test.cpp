@@ -237,3 +237,26 @@ TEST(FormControls, StyleSheetNamesOnlyTheControlsTypes)
     for (const auto& c : cases)
         EXPECT_EQ(ql::render::adaptStyleSheet(QString::fromLatin1(c.in)).toStdString(), c.out) << c.in;
 }
+
+// A button given a height shows its caption in the middle of it, as browsers do.
+TEST(FormControls, TallButtonCentresItsCaption)
+{
+    for (const char* css : {"input[type=submit] { height: 40px }", "input { height: 41px; padding: 0 4px }",
+                            "input[type=submit] { height: 3em; box-sizing: content-box }"}) {
+        SCOPED_TRACE(css);
+        // The tight box around the button is as tall as the button's border box.
+        FormPage p(QStringLiteral("<style>") + QString::fromLatin1(css)
+                   + QStringLiteral("</style><p><span id=w style='display:inline-block;font-size:1px;line-height:1px'>"
+                                    "<input id=go type=submit value=Send></span></p>"));
+        const QRect box = p.box("#w");
+        ASSERT_FALSE(box.isNull());
+        QRect caption;
+        for (const Page::Run& run : p.page.runs())
+            if (p.page.text().mid(run.start, run.length) == QLatin1String("Send"))
+                caption = run.box;
+        ASSERT_FALSE(caption.isNull());
+        EXPECT_GE(box.height(), 38);
+        EXPECT_NEAR(caption.center().y(), box.center().y(), 2) << box.top() << "+" << box.height() << ", caption "
+                                                              << caption.top() << "+" << caption.height();
+    }
+}
