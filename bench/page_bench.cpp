@@ -1,7 +1,7 @@
 // A big page in the view: time from the load request to the first screen painted, the longest
 // stretch the GUI thread was busy while the page loaded, scrolling frames (cold and warm), laying
 // out again on a resize, a small page from text to pixels, and the peak memory of the process.
-//   page_bench [runs] [page.html] [loads|first]
+//   page_bench [runs] [page.html[#anchor]] [loads|first]
 // With "loads", only `page.html` is loaded again and again as a small page is (text to the first
 // screen painted, on the GUI thread), its style sheets read from the files around it. With
 // "first", the big page's loads alone are timed (request to first screen and to whole page).
@@ -93,7 +93,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    const QString pagePath = QFileInfo(QString::fromLocal8Bit(argc > 2 ? argv[2] : kDefaultPage)).absoluteFilePath();
+    // "page.html#anchor" opens the big page at the anchor.
+    const QString pageArgument = QString::fromLocal8Bit(argc > 2 ? argv[2] : kDefaultPage);
+    const QString anchor = pageArgument.contains(QLatin1Char('#')) ? pageArgument.section(QLatin1Char('#'), 1) : QString();
+    const QString pagePath = QFileInfo(pageArgument.section(QLatin1Char('#'), 0, 0)).absoluteFilePath();
 
     // --- A small page: text to pixels (no request, no history) ---
     if (argc <= 3) {
@@ -190,7 +193,7 @@ int main(int argc, char** argv)
         const double startCpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         sinceTick.start();
         ticker.start();
-        view.loadFromFile(name);
+        view.loadFromFile(anchor.isEmpty() ? name : name + QLatin1Char('#') + anchor);
         // The first screen: the page (or the part of it made first) fills the viewport.
         QScrollBar* bar = view.verticalScrollBar();
         while (bar->maximum() == 0 && busy && t.elapsed() < 60000)

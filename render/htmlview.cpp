@@ -237,9 +237,10 @@ void HtmlView::Impl::applyDefaults()
     q->viewport()->update();
 }
 
-void HtmlView::Impl::buildPage()
+void HtmlView::Impl::buildPage(const QString& anchor)
 {
     dropLoader();
+    leadingFromAnchor = false;
     std::erase_if(disposals, [](const std::unique_ptr<render::PageDisposal>& d) { return d->finished(); });
     // The old page is deleted on a thread of its own (a page of a few thousand elements takes
     // milliseconds to free); one made on a worker thread also hands its memory pool back.
@@ -267,7 +268,7 @@ void HtmlView::Impl::buildPage()
     int width = q->viewport()->width();
     if (!q->verticalScrollBar()->isVisible() && q->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
         width -= q->verticalScrollBar()->sizeHint().width();
-    const render::PageLoader::Viewport viewport{std::max(1, width), q->viewport()->height(), kLeadingChars};
+    const render::PageLoader::Viewport viewport{std::max(1, width), q->viewport()->height(), kLeadingChars, anchor};
     loader = std::make_unique<render::PageLoader>(preparedHtml, currentName, settings, viewport, [view] {
         QMetaObject::invokeMethod(view, [view] { view->d_->serveLoader(); }, Qt::QueuedConnection);
     });
@@ -323,12 +324,15 @@ void HtmlView::Impl::showLeadingPart(std::unique_ptr<render::Page> leading)
     leading->setHost(pageHost());
     page = std::move(leading);
     pageFromWorker = true;
+    leadingFromAnchor = loader->leadingPartStartsAtAnchor();
+    leadingAnchorTop = 0;
     painted.clear();
     layoutPage();
     if (!pendingAnchor.isEmpty() && q->verticalScrollBar()->value() == anchorScrollValue) {
         if (const std::optional<int> top = page->anchorTop(pendingAnchor)) {
             q->verticalScrollBar()->setValue(*top);
             anchorScrollValue = q->verticalScrollBar()->value();
+            leadingAnchorTop = *top;
         }
     }
 }
@@ -340,10 +344,12 @@ void HtmlView::Impl::takeLoadedPage()
         retiredLoaders.push_back(std::move(loader)); // still in use further up: deleted later
     else
         loader.reset();
+    const bool fromAnchor = std::exchange(leadingFromAnchor, false);
     if (whole) {
         whole->setHost(pageHost());
-        // A selection made on the leading part keeps its place: the whole page's text starts alike.
-        const qsizetype length = whole->text().size();
+        // A selection made on the leading part keeps its place: the whole page's text starts alike,
+        // unless the leading part started at the anchor.
+        const qsizetype length = fromAnchor ? 0 : whole->text().size();
         selectionAnchor = std::min(selectionAnchor, length);
         selectionCaret = std::min(selectionCaret, length);
         page = std::move(whole);
@@ -353,10 +359,13 @@ void HtmlView::Impl::takeLoadedPage()
     render::releaseFreedMemory();
     layoutPage();
     const QString anchor = std::exchange(pendingAnchor, QString());
-    // The anchor is sought again on the whole page, unless the reader has scrolled meanwhile.
-    if (!anchor.isEmpty() && q->verticalScrollBar()->value() == anchorScrollValue && page) {
+    // The anchor is sought again on the whole page, unless the reader has scrolled meanwhile. A
+    // leading part that started at the anchor has positions of its own: where the reader went on
+    // it is kept relative to the anchor.
+    const int scrolled = q->verticalScrollBar()->value() - anchorScrollValue;
+    if (!anchor.isEmpty() && page && (scrolled == 0 || fromAnchor)) {
         if (const std::optional<int> top = page->anchorTop(anchor))
-            q->setPosition(*top);
+            q->setPosition(*top + (fromAnchor ? q->verticalScrollBar()->value() - leadingAnchorTop : 0));
     }
     busy(false);
 }
@@ -405,7 +414,7 @@ void HtmlView::Impl::show(const QString& text, const QString& name, const QStrin
     applyDefaults();
     q->verticalScrollBar()->setValue(0);
     q->horizontalScrollBar()->setValue(0);
-    buildPage();
+    buildPage(anchor);
     if (anchor.isEmpty()) {
         q->verticalScrollBar()->setValue(0);
     } else if (loader) {

@@ -99,6 +99,8 @@ struct HtmlView::Impl {
     bool servingLoader = false; // the host is answering the loader (loaders must stay alive)
     QString pendingAnchor;     // scroll to it when the whole page arrives
     int anchorScrollValue = 0; // the scroll value the leading part was given for pendingAnchor
+    bool leadingFromAnchor = false; // the leading part shown starts at pendingAnchor's element
+    int leadingAnchorTop = 0;       // the anchor's top on that leading part
     qsizetype selectionAnchor = 0; // selection: text indices in page->text(); anchor == caret: none
     qsizetype selectionCaret = 0;
     bool selecting = false;        // the left button is down and drags a selection
@@ -130,7 +132,7 @@ struct HtmlView::Impl {
     void load(const QString& name, bool record);
     void relayout(); // re-shows the prepared text with the current defaults, keeping position
     // Parses the prepared text into a new page and lays it out for the viewport.
-    void buildPage();
+    void buildPage(const QString& anchor = QString());
     // The whole page is needed now (find, anchors, select all ...): waits for the loader, serving
     // its requests meanwhile. Nothing to do when the page is whole already.
     void waitForWholePage();

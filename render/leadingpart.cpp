@@ -80,12 +80,15 @@ public:
         // The scan ends: what is open closes there (unknown where it really ends unless the
         // document ends there too).
         unclosed_ = true;
+        openAtEnd_ = stack_;
         while (!stack_.empty())
             pop(end_, closed);
         return false;
     }
 
     int depth() const { return static_cast<int>(stack_.size()); }
+    // The elements that were open where the scan ended.
+    const std::vector<Open>& openAtEnd() const { return openAtEnd_; }
     // True while the elements still open at the end of the scan are reported.
     bool closingUnfinished() const { return unclosed_ && end_ < s_.size(); }
 
@@ -140,6 +143,7 @@ private:
     qsizetype end_;
     std::vector<Open> stack_;
     bool unclosed_ = false;
+    std::vector<Open> openAtEnd_;
 };
 
 } // namespace
@@ -209,16 +213,64 @@ Outline outline(const QString& html, int depth, int maxElements, qsizetype scanC
     return result;
 }
 
-LeadingPart leadingPart(const QString& html, qsizetype bodyChars, const std::vector<SourceRange>& hidden)
+std::optional<PartStart> anchorStart(const QString& html, const QString& anchor)
+{
+    const qsizetype body = bodyStart(html);
+    const qsizetype bodyTagEnd = body < 0 ? -1 : html::tagEnd(html, body);
+    if (bodyTagEnd < 0 || anchor.isEmpty())
+        return std::nullopt;
+    // Candidates: the anchor's text as an attribute value; each is checked on its parsed tag.
+    qsizetype at = -1;
+    for (qsizetype found = html.indexOf(anchor, bodyTagEnd); found >= 0 && at < 0;
+         found = html.indexOf(anchor, found + 1)) {
+        const qsizetype lt = html.lastIndexOf(QLatin1Char('<'), found);
+        if (lt < bodyTagEnd || html.lastIndexOf(QLatin1Char('>'), found) > lt)
+            continue; // not inside a tag
+        const qsizetype end = html::tagEnd(html, lt);
+        if (end < 0)
+            break;
+        const html::Tag tag = html::parseTag(html.mid(lt + 1, end - lt - 2));
+        const html::Attribute* id = html::findAttribute(tag, "id");
+        const html::Attribute* name = tag.name == QLatin1String("a") ? html::findAttribute(tag, "name") : nullptr;
+        if ((id && id->value == anchor) || (name && name->value == anchor))
+            at = lt;
+    }
+    if (at < 0)
+        return std::nullopt;
+    // The elements open at the anchor's element, with their start tags as written.
+    BodyScanner scanner(html, bodyTagEnd, at);
+    QString tagName;
+    qsizetype tagStart = 0, tagEndPos = 0;
+    auto ignore = [](const QString&, SourceRange, int) {};
+    while (scanner.next(tagName, tagStart, tagEndPos, ignore)) {
+    }
+    PartStart start;
+    start.position = at;
+    for (const BodyScanner::Open& o : scanner.openAtEnd()) {
+        const qsizetype end = html::tagEnd(html, o.start);
+        start.openTags += html.mid(o.start, end - o.start);
+    }
+    return start;
+}
+
+LeadingPart leadingPart(const QString& html, qsizetype bodyChars, const std::vector<SourceRange>& hidden,
+                        const std::optional<PartStart>& start)
 {
     LeadingPart part;
     const qsizetype body = std::max<qsizetype>(0, bodyStart(html));
     qsizetype pos = body;
     qsizetype budget = std::max<qsizetype>(0, bodyChars);
+    if (start) {
+        const qsizetype bodyTagEnd = html::tagEnd(html, body);
+        part.markup = html.left(bodyTagEnd) + start->openTags;
+        pos = start->position;
+    } else {
+        part.markup = html.left(body);
+    }
+    const qsizetype first = pos;
     auto range = hidden.begin();
     while (range != hidden.end() && range->end <= pos)
         ++range;
-    part.markup = html.left(body);
     for (;;) {
         const qsizetype nextHidden = range != hidden.end() ? std::max(pos, range->start) : html.size();
         const qsizetype take = std::min(nextHidden - pos, budget);
@@ -238,7 +290,7 @@ LeadingPart leadingPart(const QString& html, qsizetype bodyChars, const std::vec
         // The budget ends before the next hidden range: cut before the last tag that starts there.
         const qsizetype limit = pos + take;
         qsizetype cut = html.lastIndexOf(QLatin1Char('<'), limit);
-        if (cut <= body)
+        if (cut <= first)
             cut = limit; // no tag to cut before: cut where the budget ends
         else if (cut < pos)
             cut = pos;   // the last tag lies in a hidden range: the part ends with it

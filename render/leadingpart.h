@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace ql::render {
@@ -34,6 +35,17 @@ struct Outline {
 // `scanChars` characters after the body's start tag.
 Outline outline(const QString& html, int depth, int maxElements, qsizetype scanChars);
 
+// Where a leading part may start instead of the body's start: at the element an anchor names,
+// inside the elements open there.
+struct PartStart {
+    qsizetype position = 0; // the element's start tag
+    QString openTags;       // the start tags of the elements that enclose it, outermost first
+};
+
+// The start of the element that `anchor` names (its id, or the name of an <a>) in the body of
+// `html`, or std::nullopt when there is none.
+std::optional<PartStart> anchorStart(const QString& html, const QString& anchor);
+
 struct LeadingPart {
     QString markup;          // the document up to the cut, without the hidden ranges
     qsizetype consumed = 0;  // where the cut is in the source
@@ -41,7 +53,9 @@ struct LeadingPart {
 
 // The markup up to `bodyChars` characters of the body after its start tag, leaving out the
 // `hidden` ranges (sorted, not overlapping; their characters do not count), cut before a tag.
-// A document no longer than that comes back whole (consumed == html.size()).
-LeadingPart leadingPart(const QString& html, qsizetype bodyChars, const std::vector<SourceRange>& hidden = {});
+// A document no longer than that comes back whole (consumed == html.size()). With `start`, the
+// body's content begins there instead, inside its open elements.
+LeadingPart leadingPart(const QString& html, qsizetype bodyChars, const std::vector<SourceRange>& hidden = {},
+                        const std::optional<PartStart>& start = std::nullopt);
 
 } // namespace ql::render

@@ -58,24 +58,39 @@ void PageLoader::makeLeadingPart(const QString& html, const QString& name, const
     if (viewport.leadingChars <= 0)
         return;
     const std::vector<SourceRange> hidden = hiddenRanges(html, name, settings, host);
+    // A page opened at an anchor that lies past the first part starts there: the reader sees the
+    // place asked for while the whole page is made.
+    std::optional<PartStart> start;
+    if (!viewport.anchor.isEmpty()) {
+        start = anchorStart(html, viewport.anchor);
+        if (start && start->position < leadingPart(html, viewport.leadingChars, hidden).consumed)
+            start.reset();
+    }
     for (qsizetype chars = viewport.leadingChars; chars > 0 && !cancelled(); chars *= 3) {
-        const LeadingPart part = leadingPart(html, chars, hidden);
-        if (part.consumed * 2 >= html.size())
+        const LeadingPart part = leadingPart(html, chars, hidden, start);
+        if ((part.consumed - (start ? start->position : 0)) * 2 >= html.size())
             return; // the whole page is not much more work
         auto page = std::make_unique<Page>(host, settings);
         page->load(part.markup, name);
         page->layout(viewport.width);
-        if (page->height() < viewport.height)
+        if (page->height() < viewport.height && part.consumed < html.size())
             continue; // more hidden content than the outline found: take more
         page->setHost(PageHost());
         {
             std::lock_guard lock(mutex_);
             leading_ = std::move(page);
+            leadingFromAnchor_ = start.has_value();
         }
         if (notify_)
             notify_();
         return;
     }
+}
+
+bool PageLoader::leadingPartStartsAtAnchor() const
+{
+    std::lock_guard lock(mutex_);
+    return leadingFromAnchor_;
 }
 
 std::unique_ptr<Page> PageLoader::takeLeadingPart()

@@ -28,11 +28,13 @@ namespace ql::render {
 class PageLoader {
 public:
     // Where the page is shown: the width to lay out for, and the height that the leading part
-    // must fill. leadingChars 0 makes no leading part.
+    // must fill. leadingChars 0 makes no leading part. With an anchor that lies past the first
+    // part, the leading part starts at the element it names.
     struct Viewport {
         int width = 1;
         int height = 1;
         qsizetype leadingChars = 0;
+        QString anchor;
     };
     // `notify` is called on the worker thread whenever the owner has something to do: a request
     // to answer (serve()), a leading part (takeLeadingPart()) or a finished page (take()). It
@@ -54,6 +56,9 @@ public:
     std::unique_ptr<Page> take();
     // The page of the leading part, once (null when there is none yet, or none will come).
     std::unique_ptr<Page> takeLeadingPart();
+    // Whether the leading part starts at the anchor's element rather than at the body's start
+    // (its text and positions then do not match the whole page's).
+    bool leadingPartStartsAtAnchor() const;
     // Stops serving the host: open and later requests get "nothing"; the result will be dropped.
     void cancel();
 
@@ -96,6 +101,7 @@ private:
     bool finished_ = false;
     std::unique_ptr<Page> page_;
     std::unique_ptr<Page> leading_;
+    bool leadingFromAnchor_ = false;
     std::thread worker_;
 };
 

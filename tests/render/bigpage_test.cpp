@@ -170,7 +170,7 @@ TEST_F(BigPageTest, AnchorInTheNameIsReachedWhenThePageIsWhole)
     EXPECT_LT(view->position(), 1000);
     // The reader scrolls while the leading part shows: the view stays where the reader went.
     host.events.clear();
-    view->loadFromFile(QStringLiteral("big.htm#end"));
+    view->loadFromFile(QStringLiteral("big.htm#s2"));
     QElapsedTimer t;
     t.start();
     while (view->verticalScrollBar()->maximum() == 0 && t.elapsed() < 20000)
@@ -181,6 +181,28 @@ TEST_F(BigPageTest, AnchorInTheNameIsReachedWhenThePageIsWhole)
     if (!wholeAlready) { // (on a very fast machine both parts may come at once)
         EXPECT_EQ(view->position(), 50);
     }
+}
+
+// An anchor past the first part: the leading part starts at the anchor's element, and where the
+// reader scrolled on it is kept relative to the anchor when the whole page comes.
+TEST_F(BigPageTest, LeadingPartStartsAtAnAnchorPastTheFirstPart)
+{
+    view->loadFromFile(QStringLiteral("big.htm#s1500"));
+    QElapsedTimer t;
+    t.start();
+    while (view->verticalScrollBar()->maximum() == 0 && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    const bool wholeAlready = host.events.last() == QLatin1String("idle");
+    const int leadingTop = view->verticalScrollBar()->value();
+    if (!wholeAlready) {
+        EXPECT_LT(leadingTop, 1000); // the anchor is near the leading part's top
+        view->verticalScrollBar()->setValue(leadingTop + 40);
+    }
+    EXPECT_TRUE(waitUntilIdle(host));
+    const int reached = view->position();
+    ASSERT_TRUE(view->positionTo(QStringLiteral("s1500")));
+    EXPECT_GT(view->position(), 20000);
+    EXPECT_EQ(reached, view->position() + (wholeAlready ? 0 : 40));
 }
 
 // Going back to a big page and reloading it restore the scroll position once the page has grown

@@ -76,6 +76,37 @@ TEST(Outline, LimitsAndDocumentsWithoutBody)
     EXPECT_EQ(o.elements[0].end, -1);
 }
 
+TEST(LeadingPart, StartsAtTheElementAnAnchorNames)
+{
+    const QString html = QStringLiteral("<html><body><div class=doc><section><h2 id=a>A</h2><p>text</p></section>"
+                                        "<section><p><a name=\"b\">B</a> more</p><dl><dt id='c'>C</dt><dd>d</dd></dl>"
+                                        "</section></div></body></html>");
+    struct Case {
+        const char* anchor;
+        const char* openTags; // nullptr: not found
+        const char* from;
+    };
+    const Case cases[] = {
+        {"a", "<div class=doc><section>", "<h2 id=a>"},
+        {"b", "<div class=doc><section><p>", "<a name=\"b\">"},
+        {"c", "<div class=doc><section><dl>", "<dt id='c'>"},
+        {"d", nullptr, nullptr},       // text, not a name
+        {"doc", nullptr, nullptr},     // a class, not an id
+        {"", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        const std::optional<PartStart> start = anchorStart(html, QLatin1String(c.anchor));
+        ASSERT_EQ(start.has_value(), c.openTags != nullptr);
+        if (!start)
+            continue;
+        EXPECT_EQ(start->openTags, QLatin1String(c.openTags));
+        EXPECT_TRUE(QStringView(html).mid(start->position).startsWith(QLatin1String(c.from)));
+        const LeadingPart part = leadingPart(html, 1000, {}, start);
+        EXPECT_EQ(part.markup, QStringLiteral("<html><body>") + start->openTags + html.mid(start->position));
+    }
+}
+
 TEST(LeadingPart, CutsAfterTheBudgetLeavingHiddenRangesOut)
 {
     const QString html = QStringLiteral("<html><body><div class=menu>HIDDEN</div><p>one</p><p>two</p><p>three</p></body></html>");
@@ -108,33 +139,46 @@ TEST(LeadingPart, CutsAfterTheBudgetLeavingHiddenRangesOut)
 }
 
 // A page that opens with a long menu its style sheet hides: the leading part leaves the menu out,
-// so it fills the viewport with the visible sections at the first try.
+// so it fills the viewport with the visible sections at the first try; opened at an anchor far
+// down, it starts at the anchor.
 TEST(LeadingPart, PageThatOpensWithAHiddenMenu)
 {
     QString html = QStringLiteral("<html><head><link rel=stylesheet href=\"s.css\"></head><body><div class=\"menu\"><ul>");
     while (html.size() < 100 * 1024)
         html += QStringLiteral("<li><a href=\"x.htm\">menuword</a></li>");
-    html += QStringLiteral("</ul></div>");
+    html += QStringLiteral("</ul></div><div class=\"doc\">");
     for (int i = 0; html.size() < 300 * 1024; ++i)
-        html += QStringLiteral("<h2>Section %1</h2><p>Text of the section to lay out over a line.</p>").arg(i);
-    html += QStringLiteral("</body></html>");
+        html += QStringLiteral("<h2 id=\"s%1\">Section %1</h2><p>Text of the section to lay out over a line.</p>").arg(i);
+    html += QStringLiteral("</div></body></html>");
 
     PageHost host;
     host.fetchStyleSheet = [](const QString& name) -> std::optional<QByteArray> {
         if (name == QLatin1String("s.css"))
-            return QByteArray(".menu { display: none }");
+            return QByteArray(".menu { display: none } .doc { margin-left: 30px }");
         return std::nullopt;
     };
     host.fetchImage = [](const QString&) { return QImage(); };
-    PageLoader loader(html, QStringLiteral("big.htm"), PageSettings(), PageLoader::Viewport{800, 600, 32 * 1024}, nullptr);
-    loader.wait(host);
-    const std::unique_ptr<Page> leading = loader.takeLeadingPart();
-    ASSERT_TRUE(leading);
-    EXPECT_GE(leading->height(), 600);
-    EXPECT_TRUE(leading->text().contains(QLatin1String("Section 0")));
-    EXPECT_FALSE(leading->text().contains(QLatin1String("menuword")));
-    EXPECT_LT(leading->text().size(), 48 * 1024); // the first try: about 32 K of the visible body
-    const std::unique_ptr<Page> whole = loader.take();
-    ASSERT_TRUE(whole);
-    EXPECT_TRUE(whole->text().contains(QLatin1String("Section 0")));
+    struct Case {
+        const char* anchor;
+        const char* firstText;
+        bool atAnchor;
+    };
+    const Case cases[] = {{"", "Section 0", false}, {"s5", "Section 0", false}, {"s2500", "Section 2500", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        PageLoader loader(html, QStringLiteral("big.htm"), PageSettings(),
+                          PageLoader::Viewport{800, 600, 32 * 1024, QLatin1String(c.anchor)}, nullptr);
+        loader.wait(host);
+        EXPECT_EQ(loader.leadingPartStartsAtAnchor(), c.atAnchor);
+        const std::unique_ptr<Page> leading = loader.takeLeadingPart();
+        ASSERT_TRUE(leading);
+        EXPECT_GE(leading->height(), 600);
+        EXPECT_TRUE(leading->text().startsWith(QLatin1String(c.firstText)));
+        EXPECT_FALSE(leading->text().contains(QLatin1String("menuword")));
+        EXPECT_LT(leading->text().size(), 48 * 1024); // the first try: about 32 K of the visible body
+        EXPECT_EQ(leading->elementBox(QStringLiteral("h2")).left(), 8 + 30); // body margin + .doc: inside its open elements
+        const std::unique_ptr<Page> whole = loader.take();
+        ASSERT_TRUE(whole);
+        EXPECT_TRUE(whole->text().startsWith(QLatin1String("Section 0")));
+    }
 }
