@@ -3,6 +3,7 @@
 #include "render/htmlsupport.h"
 #include "render/markup.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace ql::render {
@@ -57,7 +58,10 @@ public:
             pos_ = e;
             const QString tagName = nameAt(lt + (endTag ? 2 : 1));
             if (endTag) {
-                closeInnermost(tagName, lt, closed);
+                if (auto it = dropped_.find(tagName); it != dropped_.end() && it.value() > 0)
+                    --it.value();
+                else
+                    closeInnermost(tagName, lt, closed);
                 continue;
             }
             impliedEnds(tagName, lt, closed);
@@ -69,6 +73,8 @@ public:
                 closed(tagName, SourceRange{lt, pos_}, depth() + 1);
             } else if (isVoidElement(tagName) || selfClosing) {
                 closed(tagName, SourceRange{lt, e}, depth() + 1);
+            } else if (stack_.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
+                ++dropped_[tagName]; // as the markup pass does: deeper elements are not kept
             } else {
                 stack_.push_back(Open{tagName, lt});
             }
@@ -144,6 +150,7 @@ private:
     std::vector<Open> stack_;
     bool unclosed_ = false;
     std::vector<Open> openAtEnd_;
+    QHash<QString, int> dropped_; // start tags past the nesting limit whose end tags are still to come
 };
 
 } // namespace
@@ -219,21 +226,58 @@ std::optional<PartStart> anchorStart(const QString& html, const QString& anchor)
     const qsizetype bodyTagEnd = body < 0 ? -1 : html::tagEnd(html, body);
     if (bodyTagEnd < 0 || anchor.isEmpty())
         return std::nullopt;
-    // Candidates: the anchor's text as an attribute value; each is checked on its parsed tag.
+    // Candidates: the anchor's text written as the value of an id or name attribute; each is
+    // checked on its parsed tag. Every check looks at a bounded stretch of text, so a page full
+    // of the anchor's text costs one pass.
+    constexpr qsizetype kLongestTag = 8192;
+    auto isSpace = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    auto isAttributeValue = [&](qsizetype found) {
+        qsizetype i = found - 1;
+        const QChar quote = i > 0 && (html[i] == QLatin1Char('"') || html[i] == QLatin1Char('\'')) ? html[i] : QChar();
+        const qsizetype after = found + anchor.size();
+        const QChar next = after < html.size() ? html[after] : QChar();
+        if (quote.isNull() ? !(isSpace(next) || next == QLatin1Char('>') || next == QLatin1Char('/')) : next != quote)
+            return false;
+        if (!quote.isNull())
+            --i;
+        while (i > 0 && isSpace(html[i]))
+            --i;
+        if (i <= 0 || html[i] != QLatin1Char('='))
+            return false;
+        --i;
+        while (i > 0 && isSpace(html[i]))
+            --i;
+        const QStringView view(html);
+        return (i >= 2 && view.mid(i - 1, 2).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 && isSpace(html[i - 2]))
+            || (i >= 4 && view.mid(i - 3, 4).compare(QLatin1String("name"), Qt::CaseInsensitive) == 0 && isSpace(html[i - 4]));
+    };
     qsizetype at = -1;
+    qsizetype scanned = bodyTagEnd; // the last '<' before `scanned` is lastTag
+    qsizetype lastTag = -1;
+    qsizetype lastTagEnd = -1;      // where the tag at lastTag ends (once looked up)
     for (qsizetype found = html.indexOf(anchor, bodyTagEnd); found >= 0 && at < 0;
          found = html.indexOf(anchor, found + 1)) {
-        const qsizetype lt = html.lastIndexOf(QLatin1Char('<'), found);
-        if (lt < bodyTagEnd || html.lastIndexOf(QLatin1Char('>'), found) > lt)
-            continue; // not inside a tag
-        const qsizetype end = html::tagEnd(html, lt);
-        if (end < 0)
+        if (!isAttributeValue(found))
+            continue;
+        const qsizetype back = QStringView(html).mid(scanned, found - scanned).lastIndexOf(QLatin1Char('<'));
+        if (back >= 0) {
+            lastTag = scanned + back;
+            lastTagEnd = -1;
+        }
+        scanned = found;
+        if (lastTag < 0 || found - lastTag > kLongestTag)
+            continue;
+        if (lastTagEnd < 0)
+            lastTagEnd = html::tagEnd(html, lastTag);
+        if (lastTagEnd < 0)
             break;
-        const html::Tag tag = html::parseTag(html.mid(lt + 1, end - lt - 2));
+        if (lastTagEnd <= found)
+            continue; // not inside a tag
+        const html::Tag tag = html::parseTag(html.mid(lastTag + 1, lastTagEnd - lastTag - 2));
         const html::Attribute* id = html::findAttribute(tag, "id");
         const html::Attribute* name = tag.name == QLatin1String("a") ? html::findAttribute(tag, "name") : nullptr;
         if ((id && id->value == anchor) || (name && name->value == anchor))
-            at = lt;
+            at = lastTag;
     }
     if (at < 0)
         return std::nullopt;

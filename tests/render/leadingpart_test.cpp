@@ -1,6 +1,7 @@
 // The leading part of a big page: the outline that tells which parts of the body the styles hide,
 // the cut that leaves them out, and a loader whose page opens with a long hidden menu.
 #include "render/leadingpart.h"
+#include "render/markup.h"
 #include "render/pageloader.h"
 
 #include <QRegularExpression>
@@ -79,7 +80,7 @@ TEST(Outline, LimitsAndDocumentsWithoutBody)
 TEST(LeadingPart, StartsAtTheElementAnAnchorNames)
 {
     const QString html = QStringLiteral("<html><body><div class=doc><section><h2 id=a>A</h2><p>text</p></section>"
-                                        "<section><p><a name=\"b\">B</a> more</p><dl><dt id='c'>C</dt><dd>d</dd></dl>"
+                                        "<section><p title=\"text\"><a name=\"b\">B</a> more</p><dl><dt id='c'>C</dt><dd>d</dd></dl>"
                                         "</section></div></body></html>");
     struct Case {
         const char* anchor;
@@ -88,11 +89,12 @@ TEST(LeadingPart, StartsAtTheElementAnAnchorNames)
     };
     const Case cases[] = {
         {"a", "<div class=doc><section>", "<h2 id=a>"},
-        {"b", "<div class=doc><section><p>", "<a name=\"b\">"},
+        {"b", "<div class=doc><section><p title=\"text\">", "<a name=\"b\">"},
         {"c", "<div class=doc><section><dl>", "<dt id='c'>"},
         {"d", nullptr, nullptr},       // text, not a name
         {"doc", nullptr, nullptr},     // a class, not an id
         {"", nullptr, nullptr},
+        {"text", nullptr, nullptr},    // inside a tag, but not an id's value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.anchor);
@@ -105,6 +107,25 @@ TEST(LeadingPart, StartsAtTheElementAnAnchorNames)
         const LeadingPart part = leadingPart(html, 1000, {}, start);
         EXPECT_EQ(part.markup, QStringLiteral("<html><body>") + start->openTags + html.mid(start->position));
     }
+}
+
+// Hostile pages: megabytes of text that looks like the anchor's attribute outside any tag, and
+// 100,000 nested elements followed by as many stray end tags, are each read in one pass.
+TEST(LeadingPart, HostilePagesTakeOnePass)
+{
+    const QString deep = QStringLiteral("<html><body>") + QStringLiteral("<div>").repeated(100000)
+        + QStringLiteral("</span>").repeated(100000) + QStringLiteral("<a id=x>here</a></body></html>");
+    const std::optional<PartStart> inDeep = anchorStart(deep, QStringLiteral("x"));
+    ASSERT_TRUE(inDeep);
+    EXPECT_EQ(inDeep->openTags, QStringLiteral("<div>").repeated(ql::render::kMaxNestingDepth));
+    EXPECT_EQ(outline(deep, 6, 2000, deep.size()).elements.size(), 6u);
+
+    const QString html = QStringLiteral("<html><body><p>") + QStringLiteral(" id=x").repeated(500000)
+        + QStringLiteral("<a id=x>here</a></body></html>");
+    const std::optional<PartStart> start = anchorStart(html, QStringLiteral("x"));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->position, html.indexOf(QLatin1String("<a id=x>")));
+    EXPECT_EQ(start->openTags, QStringLiteral("<p>"));
 }
 
 TEST(LeadingPart, CutsAfterTheBudgetLeavingHiddenRangesOut)
