@@ -276,17 +276,47 @@ private:
     bool* skipBackground_;
 };
 
-// The box of a checked check box: the user-agent sheet fills it blue, and it gets the white tick
-// browsers draw on it (the engine draws no transformed boxes, so no style sheet can).
-class CheckedBoxElement final : public litehtml::html_tag {
+// The outer box of a form control (the markup pass names it "qlctl-input", "qlctl-select" or
+// "qlctl-textarea"). A control is an atomic inline box: a page's `display: inline` on it (as on
+// `form input`) leaves it a box with its own size, as browsers do, instead of letting its parts
+// run into the line. A checked check box, filled blue by the user-agent sheet, gets the white
+// tick browsers draw on it (the engine draws no transformed boxes, so no style sheet can).
+class ControlElement final : public litehtml::html_tag {
 public:
-    using html_tag::html_tag;
+    ControlElement(const std::shared_ptr<litehtml::document>& doc, bool tick) : html_tag(doc), tick_(tick) {}
+
+    void parse_styles(bool is_reparse) override
+    {
+        html_tag::parse_styles(is_reparse);
+        if (m_display == litehtml::display_inline)
+            m_display = litehtml::display_inline_block;
+        // The engine applies `box-sizing: border-box` to widths only: a fixed height (buttons,
+        // drop-down boxes and check boxes size their border box) gives up the room of the
+        // vertical borders and padding here.
+        if (m_box_sizing == litehtml::box_sizing_border_box && !m_css_height.is_predefined()
+            && m_css_height.units() != litehtml::css_units_percentage) {
+            auto document = get_document();
+            auto pixels = [&](litehtml::css_length length) {
+                return length.is_predefined() || length.units() == litehtml::css_units_percentage
+                    ? 0
+                    : document->cvt_units(length, m_font_size);
+            };
+            auto border = [&](const litehtml::css_border& b) {
+                return b.style == litehtml::border_style_none || b.style == litehtml::border_style_hidden ? 0 : pixels(b.width);
+            };
+            const int room = pixels(m_css_padding.top) + pixels(m_css_padding.bottom) + border(m_css_borders.top)
+                + border(m_css_borders.bottom);
+            const int height = pixels(m_css_height);
+            if (room > 0)
+                m_css_height.set_value(static_cast<float>(std::max(0, height - room)), litehtml::css_units_px);
+        }
+    }
 
     void draw_background(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override
     {
         html_tag::draw_background(hdc, x, y, clip);
         auto* p = reinterpret_cast<QPainter*>(hdc);
-        if (!p || m_display == litehtml::display_inline || m_display == litehtml::display_none)
+        if (!tick_ || !p || m_display == litehtml::display_inline || m_display == litehtml::display_none)
             return;
         // The padding box (the inside of the border), in document coordinates.
         const QRectF box(m_pos.x + x - m_padding.left, m_pos.y + y - m_padding.top, m_pos.width + m_padding.width(),
@@ -305,6 +335,9 @@ public:
         p->drawPath(tick);
         p->restore();
     }
+
+private:
+    bool tick_;
 };
 
 // Whether the class list `classes` holds `name`.
@@ -1232,12 +1265,12 @@ std::shared_ptr<litehtml::element> Page::create_element(const litehtml::tchar_t*
 {
     if (!tag_name)
         return nullptr;
-    if (std::strcmp(tag_name, "qlctl-input") == 0) {
+    if (std::strcmp(tag_name, "qlctl-input") == 0 || std::strcmp(tag_name, "qlctl-select") == 0
+        || std::strcmp(tag_name, "qlctl-textarea") == 0) {
         const auto classes = attributes.find("class");
-        if (classes != attributes.end() && hasClass(classes->second, "qlctl-check")
-            && hasClass(classes->second, "qlctl-checked"))
-            return std::make_shared<CheckedBoxElement>(doc);
-        return nullptr;
+        const bool tick = classes != attributes.end() && hasClass(classes->second, "qlctl-check")
+            && hasClass(classes->second, "qlctl-checked");
+        return std::make_shared<ControlElement>(doc, tick);
     }
     if (std::strcmp(tag_name, "html") == 0)
         return std::make_shared<RootElement>(doc, &skipBackground_);

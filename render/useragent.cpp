@@ -78,7 +78,8 @@ select > option:first-child { display: inline; }
 button, .qlctl-button { display: inline-block; border: 1px solid #767676; border-radius: 3px; padding: 1px 6px;
            background-color: #efefef; color: black; font-family: sans-serif; font-size: 13.33px; font-weight: normal;
            font-style: normal; line-height: normal; white-space: nowrap; text-align: center; text-indent: 0;
-           text-decoration: none; }
+           text-decoration: none; box-sizing: border-box; }
+.qlctl-select, .qlctl-list { box-sizing: border-box; }
 .qlctl-field, .qlctl-select, .qlctl-list, .qlctl-textarea { display: inline-block; border: 1px solid #767676;
            border-radius: 2px; background-color: white; color: black; font-family: sans-serif; font-size: 13.33px;
            font-weight: normal; font-style: normal; line-height: normal; white-space: nowrap; text-align: left;
@@ -94,7 +95,7 @@ button, .qlctl-button { display: inline-block; border: 1px solid #767676; border
 .qlctl-selected { background-color: #cecece; }
 .qlctl-textarea { padding: 2px; font-family: monospace; }
 .qlctl-text { display: block; overflow: hidden; white-space: pre; line-height: 1.2em; }
-.qlctl-check, .qlctl-radio { display: inline-block; width: 11px; height: 11px;
+.qlctl-check, .qlctl-radio { display: inline-block; box-sizing: border-box; width: 13px; height: 13px;
            margin: 3px 3px 0 4px; border: 1px solid #767676; background-color: white; }
 .qlctl-check { border-radius: 2px; }
 .qlctl-radio { border-radius: 7px; }

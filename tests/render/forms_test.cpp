@@ -121,7 +121,8 @@ TEST(FormControls, RulesOnControlNamesReachTheBoxes)
         const char* css;
         const char* html;
         const char* selector;
-        int width;  // expected width of the box's content, 0: not checked
+        int width;  // expected width of the box's content, 0: not checked (buttons, drop-down and list
+                    // boxes and check boxes size their border box, as in browsers)
         int height; // expected height, 0: not checked
     } cases[] = {
         {"type name", "input { width: 120px }", "<input id=a>", "#a", 120, 0},
@@ -129,8 +130,8 @@ TEST(FormControls, RulesOnControlNamesReachTheBoxes)
         {"attribute test", "input[type=\"text\"] { width: 200px }", "<input id=a type=text>", "#a", 200, 0},
         {"attribute test leaves other types", "input[type=\"text\"] { width: 200px } #a { width: 33px }",
          "<input id=a type=password>", "#a", 33, 0},
-        {"select", "select { width: 150px }", "<select id=a><option>one</select>", "#a", 150, 0},
-        {"list box", "select[multiple] { width: 151px }", "<select id=a multiple><option>one</select>", "#a", 151, 0},
+        {"select", "select { width: 150px }", "<select id=a><option>one</select>", "#a", 140, 0},
+        {"list box", "select[multiple] { width: 151px }", "<select id=a multiple><option>one</select>", "#a", 149, 0},
         {"textarea", "textarea { height: 100px; width: 300px }", "<textarea id=a>text</textarea>", "#a", 300, 100},
         {"ancestor id", "#q input { width: 77px }", "<div id=q><input id=a></div>", "#a", 77, 0},
         {"ancestor id leaves others", "#q input { width: 77px } #a { width: 34px }", "<div id=q></div><input id=a>", "#a",
@@ -138,17 +139,25 @@ TEST(FormControls, RulesOnControlNamesReachTheBoxes)
         {"ancestor and class", "form input.x { width: 66px }", "<form><input id=a class=x></form>", "#a", 66, 0},
         {"child combinator", "p>input { width: 67px }", "<p><input id=a></p>", "#a", 67, 0},
         {"named field", "input[name=q] { width: 68px }", "<input id=a name=q>", "#a", 68, 0},
-        {"in a list of selectors", "h1, select, p.none { width: 69px }", "<select id=a><option>x</select>", "#a", 69, 0},
+        {"in a list of selectors", "h1, select, p.none { width: 69px }", "<select id=a><option>x</select>", "#a", 59, 0},
         {"in @media", "@media screen { input { width: 88px } }", "<input id=a>", "#a", 88, 0},
         {"disabled", "input:disabled { width: 55px }", "<input id=a disabled>", "#a", 55, 0},
-        {"checked", "input:checked { width: 21px; height: 21px }", "<input id=a type=checkbox checked>", "#a", 21, 21},
+        {"checked (a check box sizes its border box)", "input:checked { width: 21px; height: 21px }",
+         "<input id=a type=checkbox checked>", "#a", 19, 19},
         {"not checked", "input:checked { width: 21px }", "<input id=a type=checkbox>", "#a", 11, 0},
         {"a class still wins over the name", ".wide { width: 300px } input { width: 100px }", "<input id=a class=wide>", "#a",
          300, 0},
         {"an id still wins over the name", "#a { width: 301px } input[type] { width: 100px }", "<input id=a type=text>", "#a",
          301, 0},
         {"a class named input is no type", ".input { width: 99px } #a { width: 35px }", "<input id=a>", "#a", 35, 0},
-        {"a button is its own element", "button { width: 70px }", "<button id=a>Go</button>", "#a", 70, 0},
+        {"a button is its own element (sizing its border box)", "button { width: 70px }", "<button id=a>Go</button>", "#a",
+         56, 0},
+        {"a submit button sizes its border box", "input[type=submit] { width: 40px }", "<input id=a type=submit value=Go>",
+         "#a", 26, 0},
+        {"a list sizes its border box", "select { width: 150px; height: 50px }", "<select id=a size=2><option>x</select>",
+         "#a", 148, 48},
+        {"display inline leaves the field a box", "form input { display: inline; width: 90px; height: 30px }",
+         "<form><input id=a value=hello></form>", "#a", 90, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
