@@ -29,6 +29,39 @@ constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 constexpr int kMaxImportedSheets = 64;
 constexpr int kMaxFontPixels = 800;
 
+// A style sheet file's text as the engine should read it (decoded, bounded, adapted), by the
+// file's bytes: the pages of a site link the same sheets, and pages are made on worker threads
+// too. A few of the last sheets are kept, up to a bounded size.
+QString adaptedStyleSheet(const QByteArray& data)
+{
+    constexpr int kKeptSheets = 16;
+    constexpr qsizetype kMostKeptBytes = 1024 * 1024; // larger sheets are adapted every time
+    static QMutex mutex;
+    static std::vector<std::pair<QByteArray, QString>> kept; // most recently used last
+    if (data.size() <= kMostKeptBytes) {
+        QMutexLocker lock(&mutex);
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->first != data)
+                continue;
+            auto entry = std::move(*it);
+            kept.erase(it);
+            kept.push_back(std::move(entry));
+            return kept.back().second;
+        }
+    }
+    QString css = html::decodeDocument(data);
+    if (css.size() > kMaxMarkupChars)
+        css.truncate(kMaxMarkupChars);
+    QString adapted = adaptStyleSheet(css);
+    if (data.size() <= kMostKeptBytes) {
+        QMutexLocker lock(&mutex);
+        kept.emplace_back(data, adapted);
+        if (kept.size() > kKeptSheets)
+            kept.erase(kept.begin());
+    }
+    return adapted;
+}
+
 // Parsed master sheets by their text, most recently used last. Pages of one site mostly need the
 // same rules, so the sheet is parsed once for them. The engine only reads a context's sheet
 // while it styles a document (pages are made on worker threads too, at the same time): a context
@@ -1215,10 +1248,7 @@ void Page::import_css(litehtml::tstring& text, const litehtml::tstring& url, lit
     const std::optional<QByteArray> data = host_.fetchStyleSheet(html::splitAnchor(name).first);
     if (!data)
         return;
-    QString css = html::decodeDocument(*data);
-    if (css.size() > kMaxMarkupChars)
-        css.truncate(kMaxMarkupChars);
-    text = pruneStyleSheet(adaptStyleSheet(css), documentNames_).toUtf8().toStdString();
+    text = pruneStyleSheet(adaptedStyleSheet(*data), documentNames_).toUtf8().toStdString();
     baseurl = name.toUtf8().toStdString();
 }
 

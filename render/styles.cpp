@@ -575,6 +575,25 @@ QString adaptStyleSheet(const QString& css)
     return out;
 }
 
+namespace {
+
+// Adds `name` in lower case to `set`. Most names are already there, and already lower case:
+// those are looked up without making a string of their own.
+void insertLower(QSet<QString>& set, QStringView name)
+{
+    const bool lower = std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() >= 0x80 || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+    if (!lower) {
+        set.insert(name.toString().toLower());
+        return;
+    }
+    if (!set.contains(QString::fromRawData(name.data(), name.size())))
+        set.insert(name.toString());
+}
+
+} // namespace
+
 DocumentNames collectDocumentNames(const QString& html)
 {
     DocumentNames names;
@@ -598,7 +617,7 @@ DocumentNames collectDocumentNames(const QString& html)
             const QStringView name = QStringView(html).mid(start, end - start);
             if (!endTag || name.compare(QLatin1String("p"), Qt::CaseInsensitive) == 0
                 || name.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0)
-                names.tags.insert(name.toString().toLower());
+                insertLower(names.tags, name);
             i = end - 1;
             continue;
         }
@@ -651,10 +670,10 @@ DocumentNames collectDocumentNames(const QString& html)
                 if (w < word.size() && !isHtmlSpace(word[w]))
                     continue;
                 if (w > from)
-                    (isClass ? names.classes : names.ids).insert(word.mid(from, w - from).toString().toLower());
+                    insertLower(isClass ? names.classes : names.ids, word.mid(from, w - from));
                 from = w + 1;
             }
-            (isClass ? names.classes : names.ids).insert(word.toString().toLower());
+            insertLower(isClass ? names.classes : names.ids, word);
         }
         i = std::max(i, end - 1);
     }

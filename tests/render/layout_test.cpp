@@ -394,3 +394,19 @@ TEST(StyleRewrite, PagesOnThreadsShareTheViewSheet)
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(seen[t * 6 + i], alone[(t + i) % 2]) << t << " " << i;
 }
+
+// A style sheet linked by several pages is read for each page by its own names, and by the bytes
+// it holds at the time (not by its name).
+TEST(StyleRewrite, SheetsLinkedByPagesApplyToEachPage)
+{
+    const std::map<QString, QByteArray> sheets = {{QStringLiteral("s.css"), QByteArray(".a{margin-left:30px}.b{margin-left:50px}")}};
+    const LaidOut first(QStringLiteral("<link rel=stylesheet href=s.css><p class=a id=t>x</p>"), 600, sheets);
+    const LaidOut second(QStringLiteral("<link rel=stylesheet href=s.css><p class=b id=t>x</p>"), 600, sheets);
+    const LaidOut changed(QStringLiteral("<link rel=stylesheet href=s.css><p class=b id=t>x</p>"), 600,
+                          {{QStringLiteral("s.css"), QByteArray(".b{margin-left:70px}")}});
+    const LaidOut none(QStringLiteral("<p class=b id=t>x</p>"), 600);
+    const int left = none.box("#t").left();
+    EXPECT_EQ(first.box("#t").left(), left + 30);
+    EXPECT_EQ(second.box("#t").left(), left + 50);
+    EXPECT_EQ(changed.box("#t").left(), left + 70);
+}
