@@ -162,7 +162,8 @@ QString propertyValue(const QString& declaration)
 // (they keep the attributes selectors test): a selector's type names "input", "select" and
 // "textarea" become those names, so the page's rules reach the boxes with the specificity they
 // were written with. In such a compound ":checked" and ":disabled", which the engine does not
-// know, become the attribute tests they mean here ("[checked]", "[disabled]").
+// know, become the attribute tests they mean here ("[checked]", "[disabled]"); "::placeholder"
+// (and its prefixed forms) becomes the inner line of a field that shows its placeholder.
 QString rewriteControlSelectors(QStringView prelude)
 {
     QString out;
@@ -222,6 +223,22 @@ QString rewriteControlSelectors(QStringView prelude)
             previous = QLatin1Char('a');
             continue;
         }
+        if (c == QLatin1Char(':')) {
+            // The placeholder text of a field is its inner line while the field shows it.
+            const qsizetype from = i + 1 < n && prelude[i + 1] == QLatin1Char(':') ? i + 2 : i + 1;
+            qsizetype end = from;
+            while (end < n && isNameChar(prelude[end]))
+                ++end;
+            const QString pseudo = prelude.mid(from, end - from).toString().toLower();
+            if (pseudo == QLatin1String("placeholder") || pseudo == QLatin1String("-webkit-input-placeholder")
+                || pseudo == QLatin1String("-moz-placeholder") || pseudo == QLatin1String("-ms-input-placeholder")) {
+                out += QLatin1String(".qlctl-placeholder>.qlctl-line");
+                i = end;
+                previous = QLatin1Char('a');
+                inControl = false;
+                continue;
+            }
+        }
         if (c == QLatin1Char(':') && inControl && (i + 1 >= n || prelude[i + 1] != QLatin1Char(':'))) {
             qsizetype end = i + 1;
             while (end < n && isNameChar(prelude[end]))
@@ -247,7 +264,8 @@ bool mayNameControl(QStringView prelude)
 {
     return prelude.contains(QLatin1String("input"), Qt::CaseInsensitive)
         || prelude.contains(QLatin1String("select"), Qt::CaseInsensitive)
-        || prelude.contains(QLatin1String("textarea"), Qt::CaseInsensitive);
+        || prelude.contains(QLatin1String("textarea"), Qt::CaseInsensitive)
+        || prelude.contains(QLatin1String("placeholder"), Qt::CaseInsensitive);
 }
 
 bool isQuote(QChar c)

@@ -233,6 +233,10 @@ TEST(FormControls, StyleSheetNamesOnlyTheControlsTypes)
         {"@media screen{input{x:1}}p{y:1}select{z:1}", "@media screen{qlctl-input{x:1}}p{y:1}qlctl-select{z:1}"},
         {"@import \"input.css\";input{x:1}", "@import \"input.css\";qlctl-input{x:1}"},
         {"svg|input{x:1}", "svg|input{x:1}"},
+        {"input::placeholder,::-webkit-input-placeholder,#q input:-ms-input-placeholder{x:1}",
+         "qlctl-input.qlctl-placeholder>.qlctl-line,.qlctl-placeholder>.qlctl-line,"
+         "#q qlctl-input.qlctl-placeholder>.qlctl-line{x:1}"},
+        {"p.placeholder,a::before{x:1}", "p.placeholder,a::before{x:1}"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ql::render::adaptStyleSheet(QString::fromLatin1(c.in)).toStdString(), c.out) << c.in;
@@ -259,4 +263,28 @@ TEST(FormControls, TallButtonCentresItsCaption)
         EXPECT_NEAR(caption.center().y(), box.center().y(), 2) << box.top() << "+" << box.height() << ", caption "
                                                               << caption.top() << "+" << caption.height();
     }
+}
+
+// The page's placeholder colour reaches the placeholder text, and only while the field shows it.
+TEST(FormControls, PlaceholderRuleColoursOnlyThePlaceholder)
+{
+    FormPage p(QStringLiteral("<style>input::placeholder { color: #ff0000 } input { font-size: 30px }</style>"
+                              "<p><input id=empty placeholder=MMMM> <input id=filled placeholder=MMMM value=MMMM></p>"));
+    QImage img(1000, 120, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+        QPainter painter(&img);
+        p.page.draw(painter, QRect(0, 0, 1000, 120));
+    }
+    auto reds = [&img](const QRect& box) {
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(reds(p.box("#empty")), 50);
+    EXPECT_EQ(reds(p.box("#filled")), 0);
 }
