@@ -5,6 +5,9 @@ namespace ql::render {
 // The engine ships no style sheet of its own: every element's display, margins and fonts come
 // from here. Rules follow the common rendering of HTML 4 and HTML5 pages; the legacy attributes
 // are turned into inline styles by the markup pass, so only their fixed forms appear here.
+// The boxes drawn for form controls take their look from the "qlctl-" classes; the page's rules
+// on "input" reach them too, but a check box or radio button keeps its drawn look (padding,
+// border, background are important here), as browsers draw them: only size and margins follow.
 const char* userAgentStyleSheet()
 {
     return R"css(
@@ -96,11 +99,13 @@ button, .qlctl-button { display: inline-block; border: 1px solid #767676; border
 .qlctl-textarea { padding: 2px; font-family: monospace; }
 .qlctl-text { display: block; overflow: hidden; white-space: pre; line-height: 1.2em; }
 .qlctl-check, .qlctl-radio { display: inline-block; box-sizing: border-box; width: 13px; height: 13px;
-           margin: 3px 3px 0 4px; border: 1px solid #767676; background-color: white; }
-.qlctl-check { border-radius: 2px; }
-.qlctl-radio { border-radius: 7px; }
-.qlctl-check.qlctl-checked { background-color: #0075ff; border-color: #0075ff; }
-.qlctl-radio.qlctl-checked { border-color: #0075ff; }
+           margin: 3px 3px 0 4px; }
+.qlctl-check, .qlctl-radio { padding: 0 !important; border: 1px solid #767676 !important; background: white !important; }
+.qlctl-check { border-radius: 2px !important; }
+.qlctl-radio { border-radius: 7px !important; }
+.qlctl-check.qlctl-checked { background-color: #0075ff !important; border-color: #0075ff !important; }
+.qlctl-radio.qlctl-checked { border-color: #0075ff !important; }
+.qlctl-check.qlctl-disabled, .qlctl-radio.qlctl-disabled { border-color: #c4c4c4 !important; }
 button[disabled], .qlctl-disabled { color: #6d6d6d; border-color: #c4c4c4; }
 .qlctl-field.qlctl-disabled, .qlctl-select.qlctl-disabled, .qlctl-textarea.qlctl-disabled { background-color: #fafafa; }
 .qlctl-dot { display: block; width: 7px; height: 7px; margin: 2px; border-radius: 4px; background-color: #0075ff; }

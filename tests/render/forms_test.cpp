@@ -288,3 +288,36 @@ TEST(FormControls, PlaceholderRuleColoursOnlyThePlaceholder)
     EXPECT_GT(reds(p.box("#empty")), 50);
     EXPECT_EQ(reds(p.box("#filled")), 0);
 }
+
+// A page's rules for text fields written on "input" leave check boxes and radio buttons drawn as
+// they are (browsers draw those controls themselves); the fields take the rules.
+TEST(FormControls, BoxesKeepTheirLookUnderFieldRules)
+{
+    FormPage p(QStringLiteral("<style>input { padding: 10px; border: 4px solid #00ff00; background: #ffff00 }</style>"
+                              "<p><input id=cb type=checkbox checked> <input id=rb type=radio> <input id=f></p>"));
+    for (const char* id : {"#cb", "#rb"}) {
+        const QRect b = p.box(id);
+        EXPECT_NEAR(b.width(), 11, 1) << id;
+        EXPECT_NEAR(b.height(), 11, 1) << id;
+    }
+    EXPECT_GT(p.box("#f").height(), 11);
+    QImage img(1000, 100, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+        QPainter painter(&img);
+        p.page.draw(painter, QRect(0, 0, 1000, 100));
+    }
+    auto count = [&img](const QRect& box, const QColor& colour) {
+        int n = 0;
+        for (int y = box.top() - 1; y <= box.bottom() + 1; ++y)
+            for (int x = box.left() - 1; x <= box.right() + 1; ++x)
+                n += img.pixelColor(x, y) == colour ? 1 : 0;
+        return n;
+    };
+    for (const char* id : {"#cb", "#rb"}) {
+        EXPECT_EQ(count(p.box(id), QColor(0, 255, 0)), 0) << id;
+        EXPECT_EQ(count(p.box(id), QColor(255, 255, 0)), 0) << id;
+    }
+    EXPECT_GT(count(p.box("#cb"), QColor(0, 0x75, 0xff)), 40);
+    EXPECT_GT(count(p.box("#f"), QColor(255, 255, 0)), 100);
+}
