@@ -175,6 +175,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         view.loadFromString(QStringLiteral("<p>empty</p>"));
         app.processEvents();
+        // The page left is deleted on a thread of its own: let that end before the clock starts.
+        QThread::msleep(400);
+        app.processEvents();
         // A timer ticking every 2 ms measures how long the GUI thread goes without handling events.
         QElapsedTimer sinceTick;
         double longest = 0, longestCpu = 0;
