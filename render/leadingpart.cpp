@@ -29,7 +29,8 @@ public:
     BodyScanner(const QString& html, qsizetype from, qsizetype to) : s_(html), pos_(from), end_(to) {}
 
     // The next start tag: its name and [start, end) of the tag itself; false at the end. Closed
-    // elements are reported to `closed` (name, range, depth as 1 for the body's children) first.
+    // elements are reported to `closed` (name, range, where the content ends, depth as 1 for the
+    // body's children) first.
     template <typename Closed>
     bool next(QString& name, qsizetype& tagStart, qsizetype& tagEnd, Closed&& closed)
     {
@@ -58,7 +59,8 @@ public:
             pos_ = e;
             const QString tagName = nameAt(lt + (endTag ? 2 : 1));
             if (endTag) {
-                if (auto it = dropped_.find(tagName); it != dropped_.end() && it.value() > 0)
+                if (auto it = dropped_.isEmpty() ? dropped_.end() : dropped_.find(tagName);
+                    it != dropped_.end() && it.value() > 0)
                     --it.value();
                 else
                     closeInnermost(tagName, lt, closed);
@@ -70,9 +72,9 @@ public:
                 const qsizetype close = s_.indexOf(QLatin1String("</") + tagName, e, Qt::CaseInsensitive);
                 const qsizetype stop = close < 0 ? end_ : std::max(e, s_.indexOf(QLatin1Char('>'), close) + 1);
                 pos_ = stop > e ? stop : end_;
-                closed(tagName, SourceRange{lt, pos_}, depth() + 1);
+                closed(tagName, SourceRange{lt, pos_}, pos_, depth() + 1);
             } else if (isVoidElement(tagName) || selfClosing) {
-                closed(tagName, SourceRange{lt, e}, depth() + 1);
+                closed(tagName, SourceRange{lt, e}, e, depth() + 1);
             } else if (stack_.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
                 ++dropped_[tagName]; // as the markup pass does: deeper elements are not kept
             } else {
@@ -99,21 +101,30 @@ public:
     bool closingUnfinished() const { return unclosed_ && end_ < s_.size(); }
 
 private:
+    // The tag name starting at `from`, in lower case (one allocation: this runs for every tag).
     QString nameAt(qsizetype from) const
     {
         qsizetype i = from;
         while (i < s_.size() && (s_[i].isLetterOrNumber() || s_[i] == QLatin1Char('-') || s_[i] == QLatin1Char(':')))
             ++i;
-        return s_.mid(from, i - from).toLower();
+        QString name(i - from, Qt::Uninitialized);
+        QChar* out = name.data();
+        for (qsizetype k = from; k < i; ++k) {
+            const char16_t c = s_[k].unicode();
+            *out++ = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c > 0x7f ? QChar(c).toLower().unicode() : c);
+        }
+        return name;
     }
 
+    // Closes the innermost open element: its content ends at `contentEnd`, the element at `at`
+    // (after its end tag, when it has one).
     template <typename Closed>
-    void pop(qsizetype at, Closed&& closed)
+    void pop(qsizetype at, Closed&& closed, qsizetype contentEnd = -1)
     {
         const Open open = std::move(stack_.back());
         const int level = depth();
         stack_.pop_back();
-        closed(open.name, SourceRange{open.start, at}, level);
+        closed(open.name, SourceRange{open.start, at}, contentEnd < 0 ? at : contentEnd, level);
     }
 
     template <typename Closed>
@@ -125,7 +136,7 @@ private:
         const auto keep = static_cast<std::size_t>(std::distance(it, stack_.rend()) - 1);
         while (stack_.size() > keep + 1)
             pop(endTagStart, closed);
-        pop(pos_, closed); // the element itself ends after its end tag
+        pop(pos_, closed, endTagStart); // the element itself ends after its end tag
     }
 
     template <typename Closed>
@@ -177,12 +188,14 @@ Outline outline(const QString& html, int depth, int maxElements, qsizetype scanC
     BodyScanner scanner(html, bodyTagEnd, scanEnd);
     QString name;
     qsizetype tagStart = 0, tagEndPos = 0;
-    auto closed = [&](const QString& closedName, SourceRange range, int level) {
+    auto closed = [&](const QString& closedName, SourceRange range, qsizetype contentEnd, int level) {
         const auto it = byStart.constFind(range.start);
         if (level > depth || it == byStart.constEnd())
             return;
         // An element whose end lies beyond the scan is never left out of a leading part.
-        result.elements[*it].end = scanner.closingUnfinished() ? -1 : range.end;
+        const bool unfinished = scanner.closingUnfinished();
+        result.elements[*it].end = unfinished ? -1 : range.end;
+        result.elements[*it].contentEnd = unfinished ? -1 : contentEnd;
         if (!isVoidElement(closedName))
             events.push_back(Event{range.end, false, *it, QLatin1String("</") + closedName + QLatin1Char('>')});
     };
@@ -194,7 +207,7 @@ Outline outline(const QString& html, int depth, int maxElements, qsizetype scanC
             || name == QLatin1String("base"))
             continue;
         const std::size_t index = result.elements.size();
-        result.elements.push_back(SourceRange{tagStart, tagEndPos});
+        result.elements.push_back(OutlineElement{tagStart, tagEndPos, tagEndPos, level});
         byStart.insert(tagStart, index);
         // The start tag with the mark added before its '>' (or "/>").
         qsizetype close = tagEndPos - 1;
@@ -285,7 +298,7 @@ std::optional<PartStart> anchorStart(const QString& html, const QString& anchor)
     BodyScanner scanner(html, bodyTagEnd, at);
     QString tagName;
     qsizetype tagStart = 0, tagEndPos = 0;
-    auto ignore = [](const QString&, SourceRange, int) {};
+    auto ignore = [](const QString&, SourceRange, qsizetype, int) {};
     while (scanner.next(tagName, tagStart, tagEndPos, ignore)) {
     }
     PartStart start;
@@ -297,13 +310,99 @@ std::optional<PartStart> anchorStart(const QString& html, const QString& anchor)
     return start;
 }
 
+namespace {
+
+// Copies html[from, to) to `out` without the hidden ranges, at most `budget` characters of it.
+// When the budget ends first, the copy stops before the last tag that starts within it (at the
+// budget when there is none after `from`). Returns where the copy stopped in the source.
+qsizetype copyVisible(QString& out, const QString& html, qsizetype from, qsizetype to, qsizetype budget,
+                      const std::vector<SourceRange>& hidden)
+{
+    qsizetype pos = from;
+    auto range = std::lower_bound(hidden.begin(), hidden.end(), pos,
+                                  [](const SourceRange& r, qsizetype at) { return r.start < at; });
+    if (range != hidden.begin() && std::prev(range)->end > pos)
+        --range;
+    while (range != hidden.end() && range->end <= pos)
+        ++range;
+    for (;;) {
+        const qsizetype nextHidden = range != hidden.end() ? std::clamp(range->start, pos, to) : to;
+        if (nextHidden - pos <= budget) {
+            out += QStringView(html).mid(pos, nextHidden - pos);
+            budget -= nextHidden - pos;
+            if (range == hidden.end() || nextHidden >= to)
+                return to;
+            pos = std::min(to, std::max(pos, range->end));
+            ++range;
+            while (range != hidden.end() && range->end <= pos)
+                ++range;
+            continue;
+        }
+        // The budget ends before the next hidden range: cut before the last tag that starts there.
+        const qsizetype limit = pos + std::max<qsizetype>(0, budget);
+        qsizetype cut = html.lastIndexOf(QLatin1Char('<'), limit);
+        if (cut <= from)
+            cut = limit; // no tag to cut before: cut where the budget ends
+        else if (cut < pos)
+            cut = pos;   // the last tag lies in a hidden range: the copy ends with it
+        out += QStringView(html).mid(pos, cut - pos);
+        return cut;
+    }
+}
+
+// After a leading part cut at `cut`: closes the elements open there, each followed by what comes
+// after it in its parent when that is a small part of the document (side bars and footers that a
+// page places from its end), at most `budget` characters of such parts in all.
+void appendTrailing(QString& out, const QString& html, qsizetype cut, const std::vector<SourceRange>& hidden,
+                    const Outline& outline, qsizetype budget)
+{
+    const qsizetype body = bodyStart(html);
+    const qsizetype bodyTagEnd = body < 0 ? -1 : html::tagEnd(html, body);
+    if (bodyTagEnd < 0 || cut < bodyTagEnd)
+        return;
+    auto ignore = [](const QString&, SourceRange, qsizetype, int) {};
+    auto openAt = [&](qsizetype from, qsizetype to) {
+        BodyScanner scanner(html, from, to);
+        QString name;
+        qsizetype tagStart = 0, tagEnd = 0;
+        while (scanner.next(name, tagStart, tagEnd, ignore)) {
+        }
+        return scanner.openAtEnd();
+    };
+    QHash<qsizetype, const OutlineElement*> byStart;
+    for (const OutlineElement& e : outline.elements)
+        byStart.insert(e.start, &e);
+    qsizetype bodyEnd = html.lastIndexOf(QLatin1String("</body"), -1, Qt::CaseInsensitive);
+    if (bodyEnd < cut)
+        bodyEnd = html.size();
+    const auto open = openAt(bodyTagEnd, cut);
+    for (std::size_t i = open.size(); i-- > 0;) {
+        out += QLatin1String("</") + open[i].name + QLatin1Char('>');
+        const OutlineElement* element = byStart.value(open[i].start);
+        const OutlineElement* parent = i > 0 ? byStart.value(open[i - 1].start) : nullptr;
+        const qsizetype from = element ? element->end : -1;
+        const qsizetype to = i == 0 ? bodyEnd : parent ? parent->contentEnd : -1;
+        if (from < 0 || to <= from || (to - from) * 4 > html.size() || budget <= 0)
+            continue; // unknown, nothing, or the rest of the main text
+        const qsizetype before = out.size();
+        const qsizetype stop = copyVisible(out, html, from, to, budget, hidden);
+        if (stop < to) { // cut short: close what the copy left open
+            const auto left = openAt(from, stop);
+            for (auto it = left.rbegin(); it != left.rend(); ++it)
+                out += QLatin1String("</") + it->name + QLatin1Char('>');
+        }
+        budget -= out.size() - before;
+    }
+}
+
+} // namespace
+
 LeadingPart leadingPart(const QString& html, qsizetype bodyChars, const std::vector<SourceRange>& hidden,
-                        const std::optional<PartStart>& start)
+                        const std::optional<PartStart>& start, const Outline* outline, qsizetype trailingChars)
 {
     LeadingPart part;
     const qsizetype body = std::max<qsizetype>(0, bodyStart(html));
     qsizetype pos = body;
-    qsizetype budget = std::max<qsizetype>(0, bodyChars);
     if (start) {
         const qsizetype bodyTagEnd = html::tagEnd(html, body);
         part.markup = html.left(bodyTagEnd) + start->openTags;
@@ -311,37 +410,10 @@ LeadingPart leadingPart(const QString& html, qsizetype bodyChars, const std::vec
     } else {
         part.markup = html.left(body);
     }
-    const qsizetype first = pos;
-    auto range = hidden.begin();
-    while (range != hidden.end() && range->end <= pos)
-        ++range;
-    for (;;) {
-        const qsizetype nextHidden = range != hidden.end() ? std::max(pos, range->start) : html.size();
-        const qsizetype take = std::min(nextHidden - pos, budget);
-        if (take >= nextHidden - pos) {
-            part.markup += QStringView(html).mid(pos, nextHidden - pos);
-            budget -= nextHidden - pos;
-            if (range == hidden.end()) {
-                part.consumed = html.size();
-                return part;
-            }
-            pos = std::max(pos, range->end);
-            ++range;
-            while (range != hidden.end() && range->end <= pos)
-                ++range;
-            continue;
-        }
-        // The budget ends before the next hidden range: cut before the last tag that starts there.
-        const qsizetype limit = pos + take;
-        qsizetype cut = html.lastIndexOf(QLatin1Char('<'), limit);
-        if (cut <= first)
-            cut = limit; // no tag to cut before: cut where the budget ends
-        else if (cut < pos)
-            cut = pos;   // the last tag lies in a hidden range: the part ends with it
-        part.markup += QStringView(html).mid(pos, cut - pos);
-        part.consumed = cut;
-        return part;
-    }
+    part.consumed = copyVisible(part.markup, html, pos, html.size(), std::max<qsizetype>(0, bodyChars), hidden);
+    if (outline && trailingChars > 0 && part.consumed < html.size())
+        appendTrailing(part.markup, html, part.consumed, hidden, *outline, trailingChars);
+    return part;
 }
 
 } // namespace ql::render

@@ -25,9 +25,16 @@ struct SourceRange {
 // The attribute that marks each element of an outline with its index in Outline::elements.
 inline constexpr const char* kOutlineAttribute = "data-qloutline";
 
+struct OutlineElement {
+    qsizetype start = 0;       // its start tag
+    qsizetype end = -1;        // past its end tag (-1: it ends past the scan)
+    qsizetype contentEnd = -1; // where its content ends: its end tag, or where it is closed
+    int depth = 1;             // 1 for the body's children
+};
+
 struct Outline {
-    QString markup;                     // empty when the document has no <body>
-    std::vector<SourceRange> elements;  // by the index the markup's attribute carries
+    QString markup;                        // empty when the document has no <body>
+    std::vector<OutlineElement> elements;  // by the index the markup's attribute carries
 };
 
 // The head of `html` as it stands, then the body's elements down to `depth` levels (the body's
@@ -54,8 +61,12 @@ struct LeadingPart {
 // The markup up to `bodyChars` characters of the body after its start tag, leaving out the
 // `hidden` ranges (sorted, not overlapping; their characters do not count), cut before a tag.
 // A document no longer than that comes back whole (consumed == html.size()). With `start`, the
-// body's content begins there instead, inside its open elements.
+// body's content begins there instead, inside its open elements. With the document's `outline`,
+// the elements open at the cut are closed, each followed by what comes after it in its parent
+// when that is under a quarter of the document (side bars and footers a page places from its
+// end), up to `trailingChars` characters of such parts in all.
 LeadingPart leadingPart(const QString& html, qsizetype bodyChars, const std::vector<SourceRange>& hidden = {},
-                        const std::optional<PartStart>& start = std::nullopt);
+                        const std::optional<PartStart>& start = std::nullopt, const Outline* outline = nullptr,
+                        qsizetype trailingChars = 0);
 
 } // namespace ql::render

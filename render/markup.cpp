@@ -7,16 +7,34 @@
 #include <QSet>
 #include <QSize>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace ql::render {
 
+namespace {
+
+// Whether `name` is one of `names` (short lower-case ASCII names). A plain walk over the names:
+// it runs for every tag of every page, and comparing sizes first makes it cheaper than hashing.
+template <std::size_t N>
+bool isOneOf(const QString& name, const std::array<QLatin1StringView, N>& names)
+{
+    for (const QLatin1StringView n : names)
+        if (n.size() == name.size() && name == n)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool isVoidElement(const QString& name)
 {
-    static const QSet<QString> names = {
-        "area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input", "isindex",
-        "keygen", "link", "meta", "param", "source", "track", "wbr", "spacer", "image"};
-    return names.contains(name);
+    using namespace Qt::StringLiterals;
+    static constexpr std::array names = {
+        "area"_L1, "base"_L1, "basefont"_L1, "bgsound"_L1, "br"_L1, "col"_L1, "embed"_L1, "frame"_L1, "hr"_L1,
+        "img"_L1, "input"_L1, "isindex"_L1, "keygen"_L1, "link"_L1, "meta"_L1, "param"_L1, "source"_L1, "track"_L1,
+        "wbr"_L1, "spacer"_L1, "image"_L1};
+    return name.size() >= 2 && name.size() <= 8 && isOneOf(name, names);
 }
 
 // Elements whose content is not markup: copied as it stands up to their end tag.
@@ -29,11 +47,13 @@ bool isRawTextElement(const QString& name)
 // Block-level start tags that end an open paragraph.
 bool closesParagraph(const QString& name)
 {
-    static const QSet<QString> names = {
-        "address", "article", "aside", "blockquote", "center", "details", "dir", "div", "dl", "fieldset",
-        "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main",
-        "menu", "nav", "ol", "p", "pre", "section", "table", "ul", "listing"};
-    return names.contains(name);
+    using namespace Qt::StringLiterals;
+    static constexpr std::array names = {
+        "address"_L1, "article"_L1, "aside"_L1, "blockquote"_L1, "center"_L1, "details"_L1, "dir"_L1, "div"_L1,
+        "dl"_L1, "fieldset"_L1, "figcaption"_L1, "figure"_L1, "footer"_L1, "form"_L1, "h1"_L1, "h2"_L1, "h3"_L1,
+        "h4"_L1, "h5"_L1, "h6"_L1, "header"_L1, "hr"_L1, "main"_L1, "menu"_L1, "nav"_L1, "ol"_L1, "p"_L1,
+        "pre"_L1, "section"_L1, "table"_L1, "ul"_L1, "listing"_L1};
+    return isOneOf(name, names);
 }
 
 namespace {
@@ -547,9 +567,11 @@ private:
             if (a.name.isEmpty() || !a.name[0].isLetter())
                 continue;
             QString value = a.value;
-            static const QSet<QString> numeric = {"width", "height", "cellpadding", "cellspacing", "border",
-                                                   "hspace", "vspace", "size", "colspan", "rowspan", "span"};
-            if (numeric.contains(a.name)) {
+            using namespace Qt::StringLiterals;
+            static constexpr std::array numeric = {"width"_L1, "height"_L1, "cellpadding"_L1, "cellspacing"_L1,
+                                                   "border"_L1, "hspace"_L1, "vspace"_L1, "size"_L1, "colspan"_L1,
+                                                   "rowspan"_L1, "span"_L1};
+            if (isOneOf(a.name, numeric)) {
                 const QString len = lengthValue(value);
                 if (!len.isEmpty())
                     value = len.endsWith(QLatin1String("px")) ? len.chopped(2) : len;

@@ -30,12 +30,11 @@ bool PageLoader::cancelled() const
     return cancelled_;
 }
 
-std::vector<SourceRange> PageLoader::hiddenRanges(const QString& html, const QString& name,
+std::vector<SourceRange> PageLoader::hiddenRanges(const Outline& found, const QString& name,
                                                   const PageSettings& settings, const PageHost& host)
 {
     // A page of the head and the first levels of the body's elements costs little (the style
     // sheets and a few hundred elements) and tells which of them the styles hide.
-    const Outline found = outline(html, kOutlineDepth, kOutlineElements, kOutlineChars);
     std::vector<SourceRange> hidden;
     if (found.markup.isEmpty() || cancelled())
         return hidden;
@@ -44,9 +43,11 @@ std::vector<SourceRange> PageLoader::hiddenRanges(const QString& html, const QSt
     for (const QString& mark : probe.undisplayedElements(kOutlineAttribute)) {
         bool ok = false;
         const qsizetype index = mark.toLongLong(&ok);
-        if (ok && index >= 0 && index < static_cast<qsizetype>(found.elements.size())
-            && found.elements[static_cast<std::size_t>(index)].end > 0)
-            hidden.push_back(found.elements[static_cast<std::size_t>(index)]);
+        if (!ok || index < 0 || index >= static_cast<qsizetype>(found.elements.size()))
+            continue;
+        const OutlineElement& element = found.elements[static_cast<std::size_t>(index)];
+        if (element.end > 0)
+            hidden.push_back(SourceRange{element.start, element.end});
     }
     std::sort(hidden.begin(), hidden.end(), [](const SourceRange& a, const SourceRange& b) { return a.start < b.start; });
     return hidden;
@@ -57,7 +58,8 @@ void PageLoader::makeLeadingPart(const QString& html, const QString& name, const
 {
     if (viewport.leadingChars <= 0)
         return;
-    const std::vector<SourceRange> hidden = hiddenRanges(html, name, settings, host);
+    const Outline found = outline(html, kOutlineDepth, kOutlineElements, kOutlineChars);
+    const std::vector<SourceRange> hidden = hiddenRanges(found, name, settings, host);
     // A page opened at an anchor that lies past the first part starts there: the reader sees the
     // place asked for while the whole page is made.
     std::optional<PartStart> start;
@@ -67,7 +69,7 @@ void PageLoader::makeLeadingPart(const QString& html, const QString& name, const
             start.reset();
     }
     for (qsizetype chars = viewport.leadingChars; chars > 0 && !cancelled(); chars *= 3) {
-        const LeadingPart part = leadingPart(html, chars, hidden, start);
+        const LeadingPart part = leadingPart(html, chars, hidden, start, &found, kTrailingChars);
         if ((part.consumed - (start ? start->position : 0)) * 2 >= html.size())
             return; // the whole page is not much more work
         auto page = std::make_unique<Page>(host, settings);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "render/leadingpart.h"
+#include "render/markup.h"
 #include "render/page.h"
 
 #include <QHash>
@@ -75,9 +76,11 @@ private:
     // The outline of a big document goes this deep and this far (see outline()).
     static constexpr int kOutlineDepth = 6;
     static constexpr int kOutlineElements = 2000;
-    static constexpr qsizetype kOutlineChars = 256 * 1024;
+    static constexpr qsizetype kOutlineChars = kMaxMarkupChars;
+    // What a leading part takes from after its cut: side bars and footers placed from the end.
+    static constexpr qsizetype kTrailingChars = 8 * 1024;
     // The parts of the body that the page's styles hide, found on a page of its outline.
-    std::vector<SourceRange> hiddenRanges(const QString& html, const QString& name, const PageSettings& settings,
+    std::vector<SourceRange> hiddenRanges(const Outline& found, const QString& name, const PageSettings& settings,
                                           const PageHost& host);
     // Makes the page of the smallest leading part (leadingChars of what the styles do not hide,
     // three times more each try) that fills the viewport; none when that would be half the

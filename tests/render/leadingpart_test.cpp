@@ -15,7 +15,7 @@ namespace {
 QStringList elementTexts(const QString& html, const Outline& o)
 {
     QStringList texts;
-    for (const SourceRange& r : o.elements)
+    for (const OutlineElement& r : o.elements)
         texts << (r.end < 0 ? QStringLiteral("?") + html.mid(r.start, 10) : html.mid(r.start, r.end - r.start));
     return texts;
 }
@@ -126,6 +126,35 @@ TEST(LeadingPart, HostilePagesTakeOnePass)
     ASSERT_TRUE(start);
     EXPECT_EQ(start->position, html.indexOf(QLatin1String("<a id=x>")));
     EXPECT_EQ(start->openTags, QStringLiteral("<p>"));
+}
+
+// What a page places from its end (a side bar after the main text, a footer) follows the cut,
+// inside the elements it belongs to; the main text's own rest does not.
+TEST(LeadingPart, SideBarsAndFootersFromTheEndFollowTheCut)
+{
+    const QString main = QStringLiteral("<p>paragraph</p>").repeated(200);
+    const QString html = QStringLiteral("<html><body><div class=document><div class=main>") + main
+        + QStringLiteral("</div><div class=side><ul><li>s1</li><li>s2</li></ul></div></div><div class=footer>f</div>"
+                         "</body></html>");
+    const Outline o = outline(html, 6, 100, html.size());
+    const QString head = QStringLiteral("<html><body><div class=document><div class=main><p>paragraph</p>");
+    struct Case {
+        const char* label;
+        qsizetype trailing;
+        QString tail;
+    };
+    const Case cases[] = {
+        {"whole", 1000,
+         QStringLiteral("</div><div class=side><ul><li>s1</li><li>s2</li></ul></div></div><div class=footer>f</div>")},
+        {"cut short and closed", 30, QStringLiteral("</div><div class=side><ul><li>s1</li></ul></div></div>")},
+        {"none", 0, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const LeadingPart part = leadingPart(html, 60, {}, std::nullopt, &o, c.trailing);
+        EXPECT_EQ(part.markup, head + c.tail);
+        EXPECT_EQ(part.consumed, head.size());
+    }
 }
 
 TEST(LeadingPart, CutsAfterTheBudgetLeavingHiddenRangesOut)
