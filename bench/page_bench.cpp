@@ -175,6 +175,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         view.loadFromString(QStringLiteral("<p>empty</p>"));
         app.processEvents();
+        // The page left is deleted on a thread of its own: let that end before the clock starts.
+        QThread::msleep(400);
+        app.processEvents();
         // A timer ticking every 2 ms measures how long the GUI thread goes without handling events.
         QElapsedTimer sinceTick;
         double longest = 0, longestCpu = 0;
@@ -292,9 +295,28 @@ int main(int argc, char** argv)
     std::printf("  resize 1280 <-> 1100 px (lay out again + paint): best %.1f ms, median %.1f ms\n",
                 *std::min_element(resizes.begin(), resizes.end()), statsOf(resizes).median);
     std::printf("  memory after resizing: now %.0f MB, peak %.0f MB\n", memoryMb("VmRSS:"), memoryMb("VmHWM:"));
-    const std::vector<double> mediaResizes = resizeTimes(1000, 1280);
-    std::printf("  resize 1280 <-> 1000 px (crosses an @media width: styles again): best %.1f ms, median %.1f ms\n",
+    // Across an @media width the big page is made anew on a worker thread while the old one stays
+    // shown: the resize itself costs the GUI thread little; the new page comes later.
+    std::vector<double> mediaResizes, mediaReady;
+    for (int i = 0; i < runs; ++i) {
+        for (int width : {1000, 1280}) {
+            QElapsedTimer t;
+            t.start();
+            view.resize(width, 1024);
+            view.viewport()->repaint();
+            mediaResizes.push_back(msSince(t));
+            QElapsedTimer settle; // the view waits for the size to settle before it starts
+            settle.start();
+            while (settle.elapsed() < 400 || (busy && t.elapsed() < 60000))
+                app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            view.viewport()->repaint();
+            mediaReady.push_back(msSince(t));
+        }
+    }
+    std::printf("  resize 1280 <-> 1000 px (crosses an @media width), GUI thread: best %.1f ms, median %.1f ms\n",
                 *std::min_element(mediaResizes.begin(), mediaResizes.end()), statsOf(mediaResizes).median);
+    std::printf("    the page made anew for the new width shown after: best %.1f ms, median %.1f ms\n",
+                *std::min_element(mediaReady.begin(), mediaReady.end()), statsOf(mediaReady).median);
 
     std::printf("  memory after resizing across @media: now %.0f MB, peak %.0f MB\n", memoryMb("VmRSS:"), memoryMb("VmHWM:"));
     // --- Find and anchors need the whole page ---

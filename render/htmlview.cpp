@@ -277,11 +277,33 @@ void HtmlView::Impl::buildPage(const QString& anchor)
 void HtmlView::Impl::dropLoader()
 {
     pendingAnchor.clear();
+    restyleTimer.stop();
+    restyleWidth = -1;
+    restyleTextIndex = -1;
     if (!loader)
         return;
     loader->cancel();
     retiredLoaders.push_back(std::move(loader));
     busy(false);
+}
+
+void HtmlView::Impl::restyleInBackground()
+{
+    if (!page || !pageFromWorker || (loader && restyleWidth < 0))
+        return; // no big page, or its own loader is still making it
+    const int width = q->viewport()->width();
+    if (width == page->layoutWidth())
+        return;
+    const qsizetype top = page->indexAt(toDocument(QPoint(0, 0)));
+    dropLoader();
+    restyleWidth = width;
+    restyleTextIndex = top;
+    busy(true);
+    HtmlView* view = q;
+    const render::PageLoader::Viewport viewport{width, q->viewport()->height(), 0, QString()};
+    loader = std::make_unique<render::PageLoader>(preparedHtml, currentName, pageSettings(false), viewport, [view] {
+        QMetaObject::invokeMethod(view, [view] { view->d_->serveLoader(); }, Qt::QueuedConnection);
+    });
 }
 
 void HtmlView::Impl::serveLoader()
@@ -345,6 +367,10 @@ void HtmlView::Impl::takeLoadedPage()
     else
         loader.reset();
     const bool fromAnchor = std::exchange(leadingFromAnchor, false);
+    const qsizetype restyledAt = std::exchange(restyleTextIndex, -1);
+    const bool restyled = std::exchange(restyleWidth, -1) >= 0;
+    if (whole && page && pageFromWorker) // a page made anew for a width replaces a big one
+        disposals.push_back(std::make_unique<render::PageDisposal>(std::move(page)));
     if (whole) {
         whole->setHost(pageHost());
         // A selection made on the leading part keeps its place: the whole page's text starts alike,
@@ -362,6 +388,12 @@ void HtmlView::Impl::takeLoadedPage()
     // The anchor is sought again on the whole page, unless the reader has scrolled meanwhile. A
     // leading part that started at the anchor has positions of its own: where the reader went on
     // it is kept relative to the anchor.
+    if (restyled && restyledAt >= 0 && page) {
+        // The reader stays at the text that was at the top of the viewport.
+        const QVector<QRect> rects = page->rangeRects(restyledAt, restyledAt + 1);
+        if (!rects.isEmpty())
+            q->setPosition(rects.first().top());
+    }
     const int scrolled = q->verticalScrollBar()->value() - anchorScrollValue;
     if (!anchor.isEmpty() && page && (scrolled == 0 || fromAnchor)) {
         if (const std::optional<int> top = page->anchorTop(anchor))
@@ -380,7 +412,17 @@ void HtmlView::Impl::layoutPage()
         q->viewport()->update();
         return;
     }
-    if (page->layout(q->viewport()->width())) {
+    // A big page (the whole one, not a leading part) whose styles change at this width is made
+    // anew in the background once the size settles; it is shown as it is laid out meanwhile.
+    const int width = q->viewport()->width();
+    const bool restyles = pageFromWorker && page->restylesAt(width);
+    if (restyleWidth >= 0 && !restyles)
+        dropLoader(); // the shown page serves this width after all
+    else if (restyles && (restyleWidth >= 0 ? width != restyleWidth : !loader))
+        restyleTimer.start();
+    else if (!restyles)
+        restyleTimer.stop();
+    if (restyleWidth < 0 && !restyleTimer.isActive() && page->layout(width)) {
         painted.clear();
         // Laying out again may compute the styles again (an @media width crossed): the old ones
         // were freed into the worker thread's memory pool, where this thread does not reuse them.
@@ -501,6 +543,9 @@ HtmlView::HtmlView(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_
     setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     d_->applyDefaults();
+    d_->restyleTimer.setSingleShot(true);
+    d_->restyleTimer.setInterval(150);
+    connect(&d_->restyleTimer, &QTimer::timeout, this, [this] { d_->restyleInBackground(); });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         if (d_->pendingPosition >= 0 && d_->pendingPosition <= max) {
             verticalScrollBar()->setValue(d_->pendingPosition);

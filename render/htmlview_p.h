@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QTimer>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
@@ -99,6 +100,13 @@ struct HtmlView::Impl {
     bool servingLoader = false; // the host is answering the loader (loaders must stay alive)
     QString pendingAnchor;     // scroll to it when the whole page arrives
     int anchorScrollValue = 0; // the scroll value the leading part was given for pendingAnchor
+    // A big page whose @media rules change at a new viewport width is made anew at that width by
+    // a loader (computing its styles again here would hold the GUI thread as long as a parse):
+    // the page stays shown as it is laid out until the new one comes. The timer lets a resize
+    // settle first.
+    QTimer restyleTimer;
+    int restyleWidth = -1;            // the width a loader makes the page anew for (-1: none)
+    qsizetype restyleTextIndex = -1;  // the text at the viewport's top when it started
     bool leadingFromAnchor = false; // the leading part shown starts at pendingAnchor's element
     int leadingAnchorTop = 0;       // the anchor's top on that leading part
     qsizetype selectionAnchor = 0; // selection: text indices in page->text(); anchor == caret: none
@@ -140,6 +148,7 @@ struct HtmlView::Impl {
     void takeLoadedPage();   // shows the loader's finished page in place of the leading part
     void showLeadingPart(std::unique_ptr<render::Page> leading);
     void dropLoader();       // the document is replaced: the loader's page will not be shown
+    void restyleInBackground(); // starts making the big page anew for the viewport's width
     // Paints document area `area` of the page with `painter` (origin: the document's), from the
     // painted bands, painting the missing rows first.
     void paintPage(QPainter& painter, const QRect& area);

@@ -490,6 +490,8 @@ void Page::load(const QString& html, const QString& name)
     text_.clear();
     runs_.clear();
 
+    mediaWidths_.clear();
+    collectMediaWidths(html, mediaWidths_);
     PreparedMarkup markup = prepareMarkup(html);
     inlinePictures_ = std::move(markup.svgs);
     documentNames_ = std::move(markup.names);
@@ -530,6 +532,15 @@ bool Page::layout(int width, bool force)
     drawIndex_.clear();
     drawIndexReady_ = false;
     return true;
+}
+
+bool Page::restylesAt(int width) const
+{
+    if (!doc_ || layoutWidth_ < 0 || width == layoutWidth_)
+        return false;
+    const int low = std::min(width, layoutWidth_);
+    const int high = std::max(width, layoutWidth_);
+    return std::any_of(mediaWidths_.begin(), mediaWidths_.end(), [&](int w) { return low <= w && w <= high; });
 }
 
 int Page::width() const { return doc_ ? doc_->width() : 0; }
@@ -1283,7 +1294,9 @@ void Page::import_css(litehtml::tstring& text, const litehtml::tstring& url, lit
     const std::optional<QByteArray> data = host_.fetchStyleSheet(html::splitAnchor(name).first);
     if (!data)
         return;
-    text = pruneStyleSheet(adaptedStyleSheet(*data), documentNames_).toUtf8().toStdString();
+    const QString sheet = adaptedStyleSheet(*data);
+    collectMediaWidths(sheet, mediaWidths_);
+    text = pruneStyleSheet(sheet, documentNames_).toUtf8().toStdString();
     baseurl = name.toUtf8().toStdString();
 }
 

@@ -74,6 +74,12 @@ public:
     // Lays the page out for a viewport `width` pixels wide (again only when the width changed
     // or `force`). Returns true when it laid the page out.
     bool layout(int width, bool force = false);
+    // The width the page is laid out for (-1 before its first layout).
+    int layoutWidth() const { return layoutWidth_; }
+    // Whether laying the page out at `width` computes its styles again: an @media width of its
+    // style sheets lies between `width` and the width it is laid out for. That costs about as
+    // much as making the page anew; a plain layout costs a fraction of it.
+    bool restylesAt(int width) const;
     int width() const;  // laid-out size in pixels
     int height() const;
     bool isEmpty() const { return !doc_; }
@@ -184,6 +190,7 @@ private:
     QHash<QByteArray, QStringList> familyLists_; // CSS font-family list -> families to ask for
     QSet<QString> missingFamilies_;              // families not installed (for this page)
     int importCount_ = 0;
+    std::vector<int> mediaWidths_; // where the page's @media rules start or stop applying
     DocumentNames documentNames_; // names the page's elements carry: sheets leave out rules for others
     LayoutFallbacks fallbacks_; // stand-ins for flex and grid containers
     bool fallbacksApplied_ = false;

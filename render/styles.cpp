@@ -1,5 +1,6 @@
 #include "render/styles.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -731,6 +732,31 @@ QString pruneStyleSheet(const QString& css, const DocumentNames& names)
     if (!pruneRules(css, names, out))
         return css;
     return out;
+}
+
+void collectMediaWidths(QStringView text, std::vector<int>& widths)
+{
+    static const QRegularExpression width(QStringLiteral("(?:min|max)-(?:device-)?width\\s*:\\s*([0-9]*\\.?[0-9]+)\\s*(r?em)?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    constexpr qsizetype kLongestQuery = 512;
+    auto scan = [&](QStringView query) {
+        for (auto it = width.globalMatch(query); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const double value = m.capturedView(1).toDouble() * (m.capturedView(2).isEmpty() ? 1 : 16);
+            if (value >= 0 && value < 1e6)
+                widths.push_back(static_cast<int>(value + 0.5));
+        }
+    };
+    for (qsizetype at = text.indexOf(QLatin1String("@media"), 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(QLatin1String("@media"), at + 6, Qt::CaseInsensitive)) {
+        const qsizetype brace = text.mid(at, kLongestQuery).indexOf(QLatin1Char('{'));
+        scan(text.mid(at, brace < 0 ? kLongestQuery : brace));
+    }
+    for (qsizetype at = text.indexOf(QLatin1String("media="), 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(QLatin1String("media="), at + 6, Qt::CaseInsensitive)) {
+        const qsizetype end = text.mid(at, kLongestQuery).indexOf(QLatin1Char('>'));
+        scan(text.mid(at, end < 0 ? kLongestQuery : end));
+    }
 }
 
 } // namespace ql::render

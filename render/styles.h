@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <vector>
 
 namespace ql::render {
 
@@ -47,5 +49,11 @@ DocumentNames collectDocumentNames(const QString& html);
 // strings and selectors not read with certainty are kept. Returns `css` unchanged when its
 // blocks are not plainly nested or nothing of `names` is known.
 QString pruneStyleSheet(const QString& css, const DocumentNames& names);
+
+// Adds to `widths` the viewport widths in pixels at which the `@media` rules of `text` (a style
+// sheet, or a document with <style> elements and media attributes) start or stop applying: a page
+// laid out at one width and then at another across one of them has its styles computed again.
+// Lengths in em count 16 pixels. A cheap scan: a prelude in a comment or text counts too.
+void collectMediaWidths(QStringView text, std::vector<int>& widths);
 
 } // namespace ql::render

@@ -205,6 +205,41 @@ TEST_F(BigPageTest, LeadingPartStartsAtAnAnchorPastTheFirstPart)
     EXPECT_EQ(reached, view->position() + (wholeAlready ? 0 : 40));
 }
 
+// Across a width where the page's @media rules change, a big page is made anew in the background
+// while the old one stays shown, and the reader stays at the same text; a size that comes and goes
+// again before the resize settles makes nothing.
+TEST_F(BigPageTest, ResizeAcrossAMediaWidthMakesThePageAnewInTheBackground)
+{
+    host.docs["style.css"] = "h2 { margin: 4px 0 } @media (max-width: 600px) { h2 { margin: 40px 0 } }";
+    view->loadFromFile(QStringLiteral("big.htm"));
+    ASSERT_TRUE(waitUntilIdle(host));
+    ASSERT_TRUE(view->positionTo(QStringLiteral("s300")));
+    const int before = view->position();
+    host.events.clear();
+    auto spin = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    };
+    view->resize(500, 600);
+    QCoreApplication::processEvents();
+    view->resize(800, 600);
+    spin(400);
+    EXPECT_TRUE(host.events.isEmpty());
+
+    view->resize(500, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->verticalScrollBar()->value(), before); // shown as it was laid out, meanwhile
+    ASSERT_TRUE(waitUntilIdle(host));
+    EXPECT_EQ(host.events, (QStringList{"busy", "idle"}));
+    const int after = view->position();
+    EXPECT_GT(after, before + 300 * 36 / 2); // the taller margins of the narrow width apply
+    ASSERT_TRUE(view->positionTo(QStringLiteral("s300")));
+    EXPECT_NEAR(after, view->position(), 60); // the reader is still at the same text
+    EXPECT_FALSE(host.offThread);
+}
+
 // Going back to a big page and reloading it restore the scroll position once the page has grown
 // to it.
 TEST_F(BigPageTest, HistoryAndReloadRestoreThePosition)

@@ -118,6 +118,27 @@ TEST(LayoutStandIns, FollowTheMediaOnRelayout)
     EXPECT_GE(l.box("#b").left(), l.box("#a").right());
 }
 
+// Whether a new width computes the styles again: @media widths of <style> elements, media
+// attributes and linked sheets (px and em) count; other widths, or none, do not.
+TEST(StyleRewrite, KnowsTheWidthsWhereStylesChange)
+{
+    const QString html = QStringLiteral(
+        "<link rel=stylesheet href=s.css><style>@media screen and (max-width: 600px) { p { color: red } }</style>"
+        "<link rel=stylesheet media='(min-width: 1000px)' href=t.css><p>text</p>");
+    LaidOut l(html, 800, {{QStringLiteral("s.css"), QByteArray("@media (MIN-WIDTH:40em){p{margin:0}} p{width:700px}")}});
+    struct Case {
+        int width;
+        bool restyles;
+    };
+    for (const Case& c : {Case{800, false}, Case{700, false}, Case{641, false}, Case{640, true}, Case{600, true},
+                          Case{500, true}, Case{900, false}, Case{999, false}, Case{1000, true}, Case{1400, true}}) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(l.page.restylesAt(c.width), c.restyles);
+    }
+    LaidOut plain(QStringLiteral("<style>p { width: 600px }</style><p>text</p>"), 800);
+    EXPECT_FALSE(plain.page.restylesAt(300));
+}
+
 // A side bar pulled over a full-width float by a negative margin sits on the left, beside the
 // content, not below it (in a box that holds its floats, and in a flex row).
 TEST(LayoutStandIns, NegativeMarginFloatIsPulledBack)
