@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QMutex>
@@ -14,6 +16,7 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -135,25 +138,51 @@ bool hasRadius(const litehtml::border_radiuses& r)
 
 // Whether a font family is installed. Asking the font database costs a fontconfig substitution
 // (~0.4 ms) per call, and create_font asks several times per font: families found are remembered
-// for the process (fonts are added while it runs, never removed), families not found for the
-// page being loaded (`missing`, owned by the caller), as fonts may be added before the next one.
+// for the process (fonts are added while it runs, never removed); families not found are
+// remembered for the page being loaded (`missing`, owned by the caller) and, while the
+// application announces changes of its font database (fonts are added while it runs, such as a
+// publication's), for the process until the next change.
 bool familyInstalled(const QString& family, QSet<QString>& missing)
 {
     static QMutex mutex;
     static QSet<QString> installed;
+    static QSet<QString> absent;          // not installed when the database was last asked
+    static std::atomic<quint64> changes{0}; // font database changes seen
+    static QPointer<QGuiApplication> watched; // the application whose changes clear `absent`
+    bool watching = false;
     {
         QMutexLocker lock(&mutex);
         if (installed.contains(family))
             return true;
+        if (qGuiApp && watched != qGuiApp) {
+            absent.clear();
+            // Direct: the change is seen before the code that added a font goes on.
+            QObject::connect(
+                qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
+                [] {
+                    QMutexLocker lockChange(&mutex);
+                    ++changes;
+                    absent.clear();
+                },
+                Qt::DirectConnection);
+            watched = qGuiApp;
+        }
+        watching = watched && watched == qGuiApp;
+        if (watching && absent.contains(family))
+            return false;
     }
     if (missing.contains(family))
         return false;
+    const quint64 asked = changes;
     if (QFontDatabase::hasFamily(family)) {
         QMutexLocker lock(&mutex);
         installed.insert(family);
         return true;
     }
     missing.insert(family);
+    QMutexLocker lock(&mutex);
+    if (watching && changes == asked) // not if fonts were added meanwhile
+        absent.insert(family);
     return false;
 }
 
@@ -376,6 +405,12 @@ bool hasClass(const std::string& classes, std::string_view name)
 }
 
 } // namespace
+
+bool fontFamilyInstalled(const QString& family)
+{
+    QSet<QString> missing;
+    return familyInstalled(family, missing);
+}
 
 QImage decodePicture(const QByteArray& data)
 {

@@ -54,6 +54,10 @@ struct PageHost {
 // over 64 million pixels are refused (a null image).
 QImage decodePicture(const QByteArray& data);
 
+// Whether the font family `family` is installed, as pages resolve their font lists: answers are
+// remembered (a family found missing until the application's font database changes).
+bool fontFamilyInstalled(const QString& family);
+
 class Page : public litehtml::document_container {
 public:
     Page(PageHost host, PageSettings settings);

@@ -5,6 +5,7 @@
 #include "render/styles.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -430,4 +431,23 @@ TEST(StyleRewrite, SheetsLinkedByPagesApplyToEachPage)
     EXPECT_EQ(first.box("#t").left(), left + 30);
     EXPECT_EQ(second.box("#t").left(), left + 50);
     EXPECT_EQ(changed.box("#t").left(), left + 70);
+}
+
+// Families found missing are remembered across pages only until the application's font database
+// changes: a font added while the program runs (a publication's) is used by the next page.
+TEST(PageFonts, FamilyAddedWhileRunningIsUsedByTheNextPage)
+{
+    const QString family = QStringLiteral("Decker");
+    QFile file(QStringLiteral("/usr/share/directfb-1.7.7/decker.ttf")); // a face outside the font folders
+    if (QFontDatabase::hasFamily(family) || !file.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "needs a font file whose family is not installed";
+    const QString html = QStringLiteral("<p><span id=t style=\"float:left;font-family:Decker;font-size:40px\">WWWWWW</span></p>");
+    const QRect before = LaidOut(html, 800).box("#t");
+    EXPECT_FALSE(ql::render::fontFamilyInstalled(family));
+    EXPECT_FALSE(ql::render::fontFamilyInstalled(family)); // now remembered
+    ASSERT_GE(QFontDatabase::addApplicationFontFromData(file.readAll()), 0);
+    EXPECT_TRUE(ql::render::fontFamilyInstalled(family));
+    const QRect after = LaidOut(html, 800).box("#t");
+    EXPECT_FALSE(after.isEmpty());
+    EXPECT_NE(after.width(), before.width());
 }
