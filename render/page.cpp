@@ -32,66 +32,73 @@ constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 constexpr int kMaxImportedSheets = 64;
 constexpr int kMaxFontPixels = 800;
 
+// A few values by key, the most recently used kept last, shared by the threads that make pages.
+template <typename Value>
+class RecentlyUsed {
+public:
+    explicit RecentlyUsed(std::size_t capacity) : capacity_(capacity) {}
+
+    std::optional<Value> find(const QByteArray& key)
+    {
+        QMutexLocker lock(&mutex_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->first != key)
+                continue;
+            auto entry = std::move(*it);
+            kept_.erase(it);
+            kept_.push_back(std::move(entry));
+            return kept_.back().second;
+        }
+        return std::nullopt;
+    }
+
+    void insert(const QByteArray& key, const Value& value)
+    {
+        QMutexLocker lock(&mutex_);
+        kept_.emplace_back(key, value);
+        if (kept_.size() > capacity_)
+            kept_.erase(kept_.begin());
+    }
+
+private:
+    QMutex mutex_;
+    std::size_t capacity_;
+    std::vector<std::pair<QByteArray, Value>> kept_;
+};
+
 // A style sheet file's text as the engine should read it (decoded, bounded, adapted), by the
 // file's bytes: the pages of a site link the same sheets, and pages are made on worker threads
 // too. A few of the last sheets are kept, up to a bounded size.
 QString adaptedStyleSheet(const QByteArray& data)
 {
-    constexpr int kKeptSheets = 16;
     constexpr qsizetype kMostKeptBytes = 1024 * 1024; // larger sheets are adapted every time
-    static QMutex mutex;
-    static std::vector<std::pair<QByteArray, QString>> kept; // most recently used last
-    if (data.size() <= kMostKeptBytes) {
-        QMutexLocker lock(&mutex);
-        for (auto it = kept.begin(); it != kept.end(); ++it) {
-            if (it->first != data)
-                continue;
-            auto entry = std::move(*it);
-            kept.erase(it);
-            kept.push_back(std::move(entry));
-            return kept.back().second;
-        }
-    }
+    static RecentlyUsed<QString> kept(16);
+    const bool keep = data.size() <= kMostKeptBytes;
+    if (keep)
+        if (std::optional<QString> adapted = kept.find(data))
+            return *adapted;
     QString css = html::decodeDocument(data);
     if (css.size() > kMaxMarkupChars)
         css.truncate(kMaxMarkupChars);
     QString adapted = adaptStyleSheet(css);
-    if (data.size() <= kMostKeptBytes) {
-        QMutexLocker lock(&mutex);
-        kept.emplace_back(data, adapted);
-        if (kept.size() > kKeptSheets)
-            kept.erase(kept.begin());
-    }
+    if (keep)
+        kept.insert(data, adapted);
     return adapted;
 }
 
-// Parsed master sheets by their text, most recently used last. Pages of one site mostly need the
-// same rules, so the sheet is parsed once for them. The engine only reads a context's sheet
-// while it styles a document (pages are made on worker threads too, at the same time): a context
-// is never changed once parsed, and each page holds its own reference. (The master sheet holds no
-// @media block: the engine would mark such a block used or not per document, in the shared sheet.)
+// Parsed master sheets by their text. Pages of one site mostly need the same rules, so the sheet
+// is parsed once for them. The engine only reads a context's sheet while it styles a document
+// (pages are made on worker threads too, at the same time): a context is never changed once
+// parsed, and each page holds its own reference. (The master sheet holds no @media block: the
+// engine would mark such a block used or not per document, in the shared sheet.)
 std::shared_ptr<litehtml::context> masterContext(const QByteArray& master)
 {
-    constexpr int kKeptContexts = 8;
-    static QMutex mutex;
-    static std::vector<std::pair<QByteArray, std::shared_ptr<litehtml::context>>> kept;
-    {
-        QMutexLocker lock(&mutex);
-        for (auto it = kept.begin(); it != kept.end(); ++it) {
-            if (it->first != master)
-                continue;
-            auto entry = std::move(*it);
-            kept.erase(it);
-            kept.push_back(std::move(entry));
-            return kept.back().second;
-        }
-    }
+    static RecentlyUsed<std::shared_ptr<litehtml::context>> kept(8);
+    if (std::optional<std::shared_ptr<litehtml::context>> context = kept.find(master))
+        return *context;
     auto context = std::make_shared<litehtml::context>();
     context->load_master_stylesheet(master.constData());
-    QMutexLocker lock(&mutex);
-    kept.emplace_back(master, context);
-    if (kept.size() > kKeptContexts)
-        kept.erase(kept.begin());
+    kept.insert(master, context);
     return context;
 }
 

@@ -222,8 +222,7 @@ TEST_F(BigPageTest, ResizeAcrossAMediaWidthMakesThePageAnewInTheBackground)
         while (t.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     };
-    view->resize(500, 600);
-    QCoreApplication::processEvents();
+    view->resize(500, 600); // (a shown view lays itself out at once)
     view->resize(800, 600);
     spin(400);
     EXPECT_TRUE(host.events.isEmpty());
