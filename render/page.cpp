@@ -661,25 +661,38 @@ void Page::indexForDrawing()
     }
 }
 
+namespace {
+
+// Walks the elements under `root` in document order, without recursion (pages are deep);
+// `visit(element)` returns whether to walk into the element's children.
+template <typename Visit>
+void walkElements(litehtml::element* root, Visit&& visit)
+{
+    std::vector<litehtml::element*> stack{root};
+    while (!stack.empty()) {
+        litehtml::element* el = stack.back();
+        stack.pop_back();
+        if (!el || !visit(el))
+            continue;
+        for (int i = static_cast<int>(el->get_children_count()); i-- > 0;)
+            stack.push_back(el->get_child(i).get());
+    }
+}
+
+} // namespace
+
 QStringList Page::undisplayedElements(const char* attribute) const
 {
     QStringList found;
     if (!doc_)
         return found;
-    std::vector<litehtml::element*> stack{doc_->root().get()};
-    while (!stack.empty()) {
-        litehtml::element* el = stack.back();
-        stack.pop_back();
-        if (!el)
-            continue;
-        if (el->get_display() == litehtml::display_none) {
-            if (const char* value = el->get_attr(attribute))
-                found << QString::fromUtf8(value);
-            continue;
-        }
-        for (int i = static_cast<int>(el->get_children_count()); i-- > 0;)
-            stack.push_back(el->get_child(i).get());
-    }
+    walkElements(doc_->root().get(), [&](litehtml::element* el) {
+        if (el->get_display() != litehtml::display_none)
+            return true;
+        if (const char* value = el->get_attr(attribute))
+            found << QString::fromUtf8(value);
+        return false;
+    });
     return found;
 }
 
@@ -717,22 +730,16 @@ void Page::collectText()
         if (!text_.isEmpty() && !text_.endsWith(QLatin1Char('\n')))
             text_ += QLatin1Char('\n');
     };
-    // Iterative walk in document order (the page's depth is bounded, but keep the stack flat).
-    std::vector<litehtml::element*> stack{doc_->root().get()};
-    while (!stack.empty()) {
-        litehtml::element* el = stack.back();
-        stack.pop_back();
-        if (!el)
-            continue;
+    walkElements(doc_->root().get(), [&](litehtml::element* el) {
         if (el->get_display() == litehtml::display_none)
-            continue;
+            return false;
         if (el->is_break()) {
             newLine();
-            continue;
+            return false;
         }
         if (auto* text = dynamic_cast<litehtml::el_text*>(el)) {
             if (el->get_visibility() != litehtml::visibility_visible)
-                continue;
+                return false;
             litehtml::tstring s;
             text->get_text(s);
             QString t = QString::fromUtf8(s.c_str(), static_cast<qsizetype>(s.size()));
@@ -746,15 +753,15 @@ void Page::collectText()
             if (t.trimmed().isEmpty()) {
                 if (t.contains(QLatin1Char('\n'))) {
                     newLine();
-                    continue;
+                    return false;
                 }
                 if (text_.isEmpty() || text_.endsWith(QLatin1Char(' ')) || text_.endsWith(QLatin1Char('\n')))
-                    continue;
+                    return false;
                 t = QStringLiteral(" ");
             }
             runs_.push_back(Run{el, box, text_.size(), t.size()});
             text_ += t;
-            continue;
+            return false;
         }
         const char* id = el->get_attr("id");
         const char* nameAttr = isElement(el, "a") ? el->get_attr("name") : nullptr;
@@ -774,10 +781,8 @@ void Page::collectText()
         } else if (isElement(el, "tr")) {
             keepWhole_.push_back(toRect(el->get_placement()));
         }
-        const int count = static_cast<int>(el->get_children_count());
-        for (int i = count; i-- > 0;)
-            stack.push_back(el->get_child(i).get());
-    }
+        return true;
+    });
     std::sort(keepWhole_.begin(), keepWhole_.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
 }
 
