@@ -331,6 +331,10 @@ void HtmlView::Impl::serveLoader()
 
 void HtmlView::Impl::waitForWholePage()
 {
+    if (restyleTimer.isActive()) { // a resize has not settled yet: make the page for it now
+        restyleTimer.stop();
+        restyleInBackground();
+    }
     if (!loader)
         return;
     render::PageLoader* current = loader.get();
@@ -779,6 +783,12 @@ QImage HtmlView::shownImage(const QString& src) const
 {
     d_->waitForWholePage();
     return d_->page ? d_->page->imageForSource(src) : QImage();
+}
+
+void HtmlView::finishPage()
+{
+    d_->waitForWholePage();
+    d_->layoutPage();
 }
 
 QSize HtmlView::contentSize() const

@@ -21,7 +21,9 @@
 // worker thread and replaces it when finished (onProcessing reports busy until then). The host's
 // handlers are still called on the GUI thread only. Calls that need the whole page (findNext,
 // positionTo, selectAll, toPlainText, shownImage, contentSize) wait for it; loading another
-// document drops a page still being made.
+// document drops a page still being made. A big page whose @media rules change at a new width is
+// made anew at that width the same way, once the resize has settled: the page stays shown as it
+// was laid out meanwhile, and the calls above wait for the new one (finishPage() alone waits).
 //
 // History: the view keeps its own list of shown documents (name and scroll position), at most
 // historyMaxCount() entries (0 keeps none). historyIndex() 0 is the newest entry; setting a larger
@@ -162,6 +164,9 @@ public:
     QImage shownImage(const QString& src) const;
     // Size of the laid-out page in pixels.
     QSize contentSize() const;
+    // Waits until the page shown is the whole page laid out for the view's current size (a big
+    // page still being made, or made anew after a resize).
+    void finishPage();
     // Paints the page as it shows now (the viewport's area) into `painter`.
     void renderViewport(QPainter& painter);
 

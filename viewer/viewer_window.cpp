@@ -1076,6 +1076,10 @@ void ViewerWindow::takeScreenshot()
         }
         QCoreApplication::processEvents();
     }
+    // A big page is made anew when the new size changes its styles: wait for it.
+    for (HtmlView* v : view_->findChildren<HtmlView*>())
+        v->finishPage();
+    QCoreApplication::processEvents();
     QPixmap shot = screenshotPageOnly_ ? view_->grab() : grab();
     if (screenshotFit_ > 0)
         shot = shot.scaled(screenshotFit_, screenshotFit_, Qt::KeepAspectRatio, Qt::SmoothTransformation);

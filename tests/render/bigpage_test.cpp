@@ -236,6 +236,11 @@ TEST_F(BigPageTest, ResizeAcrossAMediaWidthMakesThePageAnewInTheBackground)
     EXPECT_GT(after, before + 300 * 36 / 2); // the taller margins of the narrow width apply
     ASSERT_TRUE(view->positionTo(QStringLiteral("s300")));
     EXPECT_NEAR(after, view->position(), 60); // the reader is still at the same text
+    EXPECT_LT(view->contentSize().width(), 520);
+    // A caller that needs the page for the new size at once (a screenshot) gets it.
+    view->resize(800, 600);
+    view->finishPage();
+    EXPECT_GT(view->contentSize().width(), 700);
     EXPECT_FALSE(host.offThread);
 }
 
