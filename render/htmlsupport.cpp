@@ -703,6 +703,16 @@ PreparedDocument prepareDocument(const QString& html)
     QString currentMap; // lower-case name of the <map> being read, "" outside one
     bool inMap = false;
     int controls = 0;
+    // The markup from the current tag's start up to `until` is replaced by `with`.
+    auto replace = [&](const QString& with, qsizetype until) {
+        out += QStringView(html).mid(copied, s - copied);
+        out += with;
+        copied = until;
+    };
+    // The same for a form control, dropped past the page's limit of controls.
+    auto replaceControl = [&](const QString& box, qsizetype until) {
+        replace(++controls <= kMaxControls ? box : QString(), until);
+    };
     while (walker.next(tag, s, e)) {
         if (tag.name == QLatin1String("map")) {
             const Attribute* n = findAttribute(tag, "name");
@@ -737,9 +747,7 @@ PreparedDocument prepareDocument(const QString& html)
             }
             rebuilt += QStringLiteral(" src=\"") + htmlEscapeAttribute(encodeMappedImage(mapName, src->value.trimmed()))
                 + QStringLiteral("\">");
-            out += QStringView(html).mid(copied, s - copied);
-            out += rebuilt;
-            copied = e;
+            replace(rebuilt, e);
             continue;
         }
         if (tag.name == QLatin1String("body")) {
@@ -784,10 +792,7 @@ PreparedDocument prepareDocument(const QString& html)
             }
             if (!closed) // no end tag: leave the rest of the page as it is
                 break;
-            out += QStringView(html).mid(copied, s - copied);
-            if (++controls <= kMaxControls)
-                out += selectControl(tag, options);
-            copied = end;
+            replaceControl(selectControl(tag, options), end);
             continue;
         }
         if (tag.name == QLatin1String("textarea")) {
@@ -801,18 +806,12 @@ PreparedDocument prepareDocument(const QString& html)
                 }
             if (!closed) // no end tag: leave the rest of the page as it is
                 break;
-            out += QStringView(html).mid(copied, s - copied);
-            if (++controls <= kMaxControls)
-                out += textareaControl(tag, html.mid(e, ts - e));
-            copied = te;
+            replaceControl(textareaControl(tag, html.mid(e, ts - e)), te);
             continue;
         }
         if (tag.name == QLatin1String("input")) {
             // Form controls have no widgets here; show a still picture of each in its place.
-            out += QStringView(html).mid(copied, s - copied);
-            if (++controls <= kMaxControls)
-                out += inputControl(tag);
-            copied = e;
+            replaceControl(inputControl(tag), e);
             continue;
         }
         if (tag.name == QLatin1String("bgsound")) {
@@ -836,9 +835,7 @@ PreparedDocument prepareDocument(const QString& html)
             rebuilt += QLatin1Char(' ') + a.raw;
         }
         rebuilt += QStringLiteral(" href=\"") + encodeLinkAttribute(link) + QStringLiteral("\">");
-        out += QStringView(html).mid(copied, s - copied);
-        out += rebuilt;
-        copied = e;
+        replace(rebuilt, e);
     }
     out += QStringView(html).mid(copied);
     doc.html = out;
