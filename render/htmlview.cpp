@@ -279,12 +279,41 @@ void HtmlView::Impl::dropLoader()
     pendingAnchor.clear();
     restyleTimer.stop();
     restyleWidth = -1;
-    restyleTextIndex = -1;
+    restylePlace.reset();
     if (!loader)
         return;
     loader->cancel();
     retiredLoaders.push_back(std::move(loader));
     busy(false);
+}
+
+HtmlView::Impl::Place HtmlView::Impl::currentPlace() const
+{
+    Place place;
+    if (!page)
+        return place;
+    const int top = q->verticalScrollBar()->value();
+    if (const auto anchor = page->anchorAbove(top)) {
+        place.anchor = anchor->first;
+        place.offset = top - anchor->second;
+    }
+    place.textIndex = page->indexAt(toDocument(QPoint(0, 0)));
+    return place;
+}
+
+void HtmlView::Impl::returnTo(const Place& place)
+{
+    if (!page)
+        return;
+    if (!place.anchor.isEmpty()) {
+        if (const std::optional<int> top = page->anchorTop(place.anchor)) {
+            q->setPosition(*top + place.offset);
+            return;
+        }
+    }
+    const QVector<QRect> rects = page->rangeRects(place.textIndex, place.textIndex + 1);
+    if (!rects.isEmpty())
+        q->setPosition(rects.first().top());
 }
 
 void HtmlView::Impl::restyleInBackground()
@@ -294,10 +323,10 @@ void HtmlView::Impl::restyleInBackground()
     const int width = q->viewport()->width();
     if (width == page->layoutWidth())
         return;
-    const qsizetype top = page->indexAt(toDocument(QPoint(0, 0)));
+    const Place place = currentPlace();
     dropLoader();
     restyleWidth = width;
-    restyleTextIndex = top;
+    restylePlace = place;
     busy(true);
     HtmlView* view = q;
     const render::PageLoader::Viewport viewport{width, q->viewport()->height(), 0, QString()};
@@ -371,17 +400,19 @@ void HtmlView::Impl::takeLoadedPage()
     else
         loader.reset();
     const bool fromAnchor = std::exchange(leadingFromAnchor, false);
-    const qsizetype restyledAt = std::exchange(restyleTextIndex, -1);
-    const bool restyled = std::exchange(restyleWidth, -1) >= 0;
-    if (whole && page && pageFromWorker) // a page made anew for a width replaces a big one
-        disposals.push_back(std::make_unique<render::PageDisposal>(std::move(page)));
+    const std::optional<Place> restyledAt = std::exchange(restylePlace, std::nullopt);
+    restyleWidth = -1;
     if (whole) {
         whole->setHost(pageHost());
-        // A selection made on the leading part keeps its place: the whole page's text starts alike,
-        // unless the leading part started at the anchor.
-        const qsizetype length = fromAnchor ? 0 : whole->text().size();
+        // A selection keeps its place where the texts agree: the whole page's text starts as the
+        // leading part's (unless that started at the anchor); a page made anew for a width may
+        // show other parts (a narrow screen's menu) and keeps it only when its text is the same.
+        const bool sameText = !fromAnchor && (!restyledAt || (page && whole->text() == page->text()));
+        const qsizetype length = sameText ? whole->text().size() : 0;
         selectionAnchor = std::min(selectionAnchor, length);
         selectionCaret = std::min(selectionCaret, length);
+        if (page && pageFromWorker) // a page made anew for a width replaces a big one
+            disposals.push_back(std::make_unique<render::PageDisposal>(std::move(page)));
         page = std::move(whole);
         pageFromWorker = true;
         painted.clear();
@@ -392,12 +423,8 @@ void HtmlView::Impl::takeLoadedPage()
     // The anchor is sought again on the whole page, unless the reader has scrolled meanwhile. A
     // leading part that started at the anchor has positions of its own: where the reader went on
     // it is kept relative to the anchor.
-    if (restyled && restyledAt >= 0 && page) {
-        // The reader stays at the text that was at the top of the viewport.
-        const QVector<QRect> rects = page->rangeRects(restyledAt, restyledAt + 1);
-        if (!rects.isEmpty())
-            q->setPosition(rects.first().top());
-    }
+    if (restyledAt && page)
+        returnTo(*restyledAt); // the reader stays where they were
     const int scrolled = q->verticalScrollBar()->value() - anchorScrollValue;
     if (!anchor.isEmpty() && page && (scrolled == 0 || fromAnchor)) {
         if (const std::optional<int> top = page->anchorTop(anchor))

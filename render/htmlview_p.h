@@ -106,7 +106,14 @@ struct HtmlView::Impl {
     // settle first.
     QTimer restyleTimer;
     int restyleWidth = -1;            // the width a loader makes the page anew for (-1: none)
-    qsizetype restyleTextIndex = -1;  // the text at the viewport's top when it started
+    // Where the reader is, found again on a page laid out otherwise: the nearest anchor above the
+    // viewport's top and the distance from it, else the text at the top.
+    struct Place {
+        QString anchor;
+        int offset = 0;
+        qsizetype textIndex = -1;
+    };
+    std::optional<Place> restylePlace; // the reader's place when the remake started
     bool leadingFromAnchor = false; // the leading part shown starts at pendingAnchor's element
     int leadingAnchorTop = 0;       // the anchor's top on that leading part
     qsizetype selectionAnchor = 0; // selection: text indices in page->text(); anchor == caret: none
@@ -149,6 +156,8 @@ struct HtmlView::Impl {
     void showLeadingPart(std::unique_ptr<render::Page> leading);
     void dropLoader();       // the document is replaced: the loader's page will not be shown
     void restyleInBackground(); // starts making the big page anew for the viewport's width
+    Place currentPlace() const;
+    void returnTo(const Place& place);
     // Paints document area `area` of the page with `painter` (origin: the document's), from the
     // painted bands, painting the missing rows first.
     void paintPage(QPainter& painter, const QRect& area);

@@ -909,6 +909,17 @@ std::optional<int> Page::anchorTop(const QString& anchor) const
     return height();
 }
 
+std::optional<std::pair<QString, int>> Page::anchorAbove(int y) const
+{
+    std::optional<std::pair<QString, int>> best;
+    for (auto it = anchors_.constBegin(); it != anchors_.constEnd(); ++it) {
+        const std::optional<int> top = anchorTop(it.key());
+        if (top && *top <= y && (!best || *top > best->second))
+            best = std::pair(it.key(), *top);
+    }
+    return best;
+}
+
 int Page::pageBreakBefore(int top, int limit) const
 {
     // Lines first: a break inside a line moves up to the line's top.

@@ -117,6 +117,9 @@ public:
     Hit hitTest(QPoint p) const;
     // Top of the element named `anchor` (id or <a name>), or std::nullopt.
     std::optional<int> anchorTop(const QString& anchor) const;
+    // The anchor whose element's top is the lowest at or above document height `y`, with that
+    // top; std::nullopt when none is.
+    std::optional<std::pair<QString, int>> anchorAbove(int y) const;
     // Places where a page may end (tops of lines, images and table rows that fit a page).
     int pageBreakBefore(int top, int limit) const;
 

@@ -206,11 +206,15 @@ TEST_F(BigPageTest, LeadingPartStartsAtAnAnchorPastTheFirstPart)
 }
 
 // Across a width where the page's @media rules change, a big page is made anew in the background
-// while the old one stays shown, and the reader stays at the same text; a size that comes and goes
-// again before the resize settles makes nothing.
+// while the old one stays shown, and the reader stays at the same place (found by the nearest
+// anchor, as the texts differ); a size that comes and goes again before the resize settles makes
+// nothing.
 TEST_F(BigPageTest, ResizeAcrossAMediaWidthMakesThePageAnewInTheBackground)
 {
-    host.docs["style.css"] = "h2 { margin: 4px 0 } @media (max-width: 600px) { h2 { margin: 40px 0 } }";
+    // At the narrow width a menu shows above the text, so the two pages' texts differ.
+    host.docs["style.css"] = "h2 { margin: 4px 0 } .menu { display: none }"
+                             "@media (max-width: 600px) { h2 { margin: 40px 0 } .menu { display: block } }";
+    host.docs["big.htm"].replace("<body>", "<body><div class=menu><p>" + QByteArray("menu word ").repeated(3000) + "</p></div>");
     view->loadFromFile(QStringLiteral("big.htm"));
     ASSERT_TRUE(waitUntilIdle(host));
     ASSERT_TRUE(view->positionTo(QStringLiteral("s300")));
